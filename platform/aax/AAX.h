@@ -1,0 +1,23 @@
+// What the system needs of the AAX SDK's basic types: result codes, four-character codes, identifiers.
+#pragma once
+
+#include <cstdint>
+
+using AAX_Result = int32_t;
+using AAX_CTypeID = uint32_t;     // a four-character code, first character in the most significant byte
+using AAX_CParamID = const char*;  // a host parameter identifier
+using AAX_CBoolean = uint8_t;
+
+enum : AAX_Result {
+  AAX_SUCCESS = 0,
+  AAX_ERROR_INVALID_PARAMETER_ID = -20001,
+  AAX_ERROR_NULL_OBJECT = -20004,
+  AAX_ERROR_INVALID_CHUNK_INDEX = -20006,
+  AAX_ERROR_INVALID_CHUNK_ID = -20007,
+  AAX_ERROR_UNKNOWN_EXCEPTION = -20042,
+};
+
+constexpr AAX_CTypeID AAX_FourCharCode(const char (&code)[5]) {
+  return (AAX_CTypeID(uint8_t(code[0])) << 24) | (AAX_CTypeID(uint8_t(code[1])) << 16) |
+         (AAX_CTypeID(uint8_t(code[2])) << 8) | AAX_CTypeID(uint8_t(code[3]));
+}

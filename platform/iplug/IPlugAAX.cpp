@@ -1,0 +1,149 @@
+#include "platform/iplug/IPlugAAX.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace iplug {
+
+namespace {
+
+// The host's taper of a parameter: the parameter's own shape.
+class ParamShapeTaper final : public AAX_ITaperDelegate {
+ public:
+  explicit ParamShapeTaper(const IParam& param) : param(param) {
+    if (param.GetShape().IsLinear())
+      std::snprintf(description, sizeof description, "linear");
+    else
+      std::snprintf(description, sizeof description, "power curve %g", param.GetShape().Exponent());
+  }
+  double NormalizedToReal(double normalized) const override { return param.FromNormalized(normalized); }
+  double RealToNormalized(double real) const override { return param.ToNormalized(real); }
+  const char* Description() const override { return description; }
+
+ private:
+  const IParam& param;
+  char description[48];
+};
+
+}  // namespace
+
+IPlugAAX::IPlugAAX(const CreationInfo& /*info*/, const PluginConfig& config)
+    : IPlugAPIBase(config), IPlugProcessor(config) {
+  EnsureBlockSize(kDefaultBlockSize);
+}
+
+IPlugAAX::~IPlugAAX() = default;
+
+std::string IPlugAAX::HostParameterID(int paramIndex) { return std::to_string(paramIndex + 1); }
+
+int IPlugAAX::ParamIndexFromHostID(AAX_CParamID identifier) const {
+  if (identifier == nullptr || *identifier == '\0') return -1;
+  int number = 0;
+  for (const char* c = identifier; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9' || number > NParams()) return -1;
+    number = number * 10 + (*c - '0');
+  }
+  const int index = number - 1;
+  return index >= 0 && index < NParams() ? index : -1;
+}
+
+AAX_Result IPlugAAX::EffectInit() {
+  InitialiseEffect();
+  return AAX_SUCCESS;
+}
+
+void IPlugAAX::InitialiseEffect() {
+  auto bypass = std::make_unique<AAX_CParameter>(kMasterBypassID, "Master Bypass", AAX_EParameterType::Bool, 0.0,
+                                                 1.0, 0.0, std::make_unique<AAX_CLinearTaperDelegate>(0.0, 1.0),
+                                                 "", 0);
+  masterBypass = bypass.get();
+  AddParameter(std::move(bypass));
+
+  for (int i = 0; i < NParams(); ++i) {
+    const IParam& param = *GetParam(i);
+    if (param.Type() == IParam::kTypeNone) continue;
+    const bool isDouble = param.Type() == IParam::kTypeDouble;
+    auto hostParameter = std::make_unique<AAX_CParameter>(
+        HostParameterID(i), param.GetName(), isDouble ? AAX_EParameterType::Double : AAX_EParameterType::Integer,
+        param.GetMin(), param.GetMax(), param.GetDefault(), std::make_unique<ParamShapeTaper>(param),
+        isDouble ? param.GetLabel() : "", isDouble ? param.GetDisplayPrecision() : 0);
+    hostParameter->SetNormalizedValue(param.GetNormalized());
+    AddParameter(std::move(hostParameter));
+  }
+
+  double sampleRate = currentSampleRate;
+  if (Controller() != nullptr && Controller()->GetSampleRate(&sampleRate) == AAX_SUCCESS && sampleRate > 0.0)
+    currentSampleRate = sampleRate;
+  ResetProcessing();
+}
+
+void IPlugAAX::UpdateParameterNormalizedValue(AAX_CParamID identifier, double normalized) {
+  const int index = ParamIndexFromHostID(identifier);
+  if (index >= 0) UpdateParameterFromHost(index, normalized);
+}
+
+void IPlugAAX::SendLatencyToHost(int samples) {
+  if (Controller() != nullptr) Controller()->SetSignalLatency(samples);
+}
+
+void IPlugAAX::EnsureBlockSize(int nFrames) {
+  if (nFrames <= blockSize) return;
+  blockSize = nFrames;
+  for (auto* buffers : {inputBuffers, outputBuffers})
+    for (int c = 0; c < 2; ++c) buffers[c].assign(size_t(blockSize), 0.0);
+  silentInput.assign(size_t(blockSize), 0.0);
+}
+
+void IPlugAAX::RenderBlock(const AAX_SRenderInfo& info) {
+  const int nFrames = info.numSamples > 0 ? info.numSamples : 0;
+  const int inputChannels = info.inputChannels < 2 ? info.inputChannels : 2;
+  const int outputChannels = info.outputChannels < 2 ? info.outputChannels : 2;
+
+  if (nFrames > blockSize) {
+    EnsureBlockSize(nFrames);
+    ResetProcessing();
+  }
+
+  if (masterBypass != nullptr && masterBypass->GetNormalizedValue() >= 0.5) {
+    for (int c = 0; c < outputChannels; ++c) {
+      if (c < inputChannels)
+        std::memmove(info.outputs[c], info.inputs[c], sizeof(float) * size_t(nFrames));
+      else
+        std::memset(info.outputs[c], 0, sizeof(float) * size_t(nFrames));
+    }
+    return;
+  }
+
+  sample* inputs[2];
+  sample* outputs[2] = {outputBuffers[0].data(), outputBuffers[1].data()};
+  for (int c = 0; c < 2; ++c) {
+    if (c < inputChannels) {
+      sample* buffer = inputBuffers[c].data();
+      const float* host = info.inputs[c];
+      for (int i = 0; i < nFrames; ++i) buffer[i] = host[i];
+      inputs[c] = buffer;
+    } else {
+      inputs[c] = silentInput.data();
+    }
+  }
+  SetConnectedChannels(ERoute::kInput, inputChannels);
+  SetConnectedChannels(ERoute::kOutput, outputChannels);
+
+  RunProcessBlock(inputs, outputs, nFrames);
+
+  for (int c = 0; c < outputChannels; ++c) {
+    float* host = info.outputs[c];
+    const sample* buffer = outputs[c];
+    for (int i = 0; i < nFrames; ++i) host[i] = float(buffer[i]);
+  }
+}
+
+void RenderCallback(AAX_SRenderInfo* const instancesBegin[], const void* instancesEnd) {
+  for (AAX_SRenderInfo* const* info = instancesBegin; info != instancesEnd; ++info) {
+    auto* parameters = static_cast<AAX_CEffectParameters*>((*info)->instance);
+    static_cast<IPlugAAX*>(static_cast<AAX_CIPlugParameters*>(parameters))->RenderBlock(**info);
+  }
+}
+
+}  // namespace iplug

@@ -1,0 +1,57 @@
+// The framework's AAX wrapper: joins the plug-in base, the audio processor and the AAX effect-parameters
+// object; registers the host parameters and renders the host's blocks.
+#pragma once
+
+#include <vector>
+
+#include "platform/aax/AAX_CEffectParameters.h"
+#include "platform/aax/AAX_Render.h"
+#include "platform/iplug/IPlugAPIBase.h"
+#include "platform/iplug/IPlugProcessor.h"
+
+namespace iplug {
+
+class AAX_CIPlugParameters : public AAX_CEffectParameters {};
+
+class IPlugAAX : public IPlugAPIBase, public IPlugProcessor, public AAX_CIPlugParameters {
+ public:
+  static constexpr int kDefaultBlockSize = 512;
+
+  IPlugAAX(const CreationInfo& info, const PluginConfig& config);
+  ~IPlugAAX() override;
+
+  // Main thread, from the host's initialisation: registers "Master Bypass" and one host parameter per typed
+  // parameter (identifier index + 1), stores the host's sample rate and resets the processor.
+  void InitialiseEffect();
+
+  // Audio thread: one host block. No allocation, except when the block outgrows the buffers.
+  void RenderBlock(const AAX_SRenderInfo& info);
+
+  // Audio thread: what the render callback runs after conversion.
+  void RunProcessBlock(sample** inputs, sample** outputs, int nFrames) {
+    ProcessAudioBlock(inputs, outputs, nFrames);
+  }
+
+  // The host identifier of a parameter index ("1" for index 0), and back (-1 when none).
+  static std::string HostParameterID(int paramIndex);
+  int ParamIndexFromHostID(AAX_CParamID identifier) const;
+
+ protected:
+  AAX_Result EffectInit() override;
+  void UpdateParameterNormalizedValue(AAX_CParamID identifier, double normalized) override;
+  void SendLatencyToHost(int samples) override;
+
+ private:
+  void EnsureBlockSize(int nFrames);
+
+  const AAX_CParameter* masterBypass = nullptr;
+  int blockSize = 0;
+  std::vector<sample> inputBuffers[2];
+  std::vector<sample> outputBuffers[2];
+  std::vector<sample> silentInput;
+};
+
+// Audio thread: the native render procedure every component declares.
+void RenderCallback(AAX_SRenderInfo* const instancesBegin[], const void* instancesEnd);
+
+}  // namespace iplug

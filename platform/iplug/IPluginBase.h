@@ -1,0 +1,68 @@
+// The framework's plug-in base: names, codes, version, presets and editor size taken from the configuration.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/iplug/IGEditorDelegate.h"
+#include "platform/iplug/PluginConfig.h"
+
+namespace iplug {
+
+class IPluginBase : public igraphics::IGEditorDelegate {
+ public:
+  struct Preset {
+    std::string name;
+  };
+
+  explicit IPluginBase(const PluginConfig& config);
+
+  const std::string& GetPluginName() const { return pluginTitle; }
+  const std::string& GetProductName() const { return productTitle; }
+  const std::string& GetMakerName() const { return makerTitle; }
+  int32_t GetPluginVersion() const { return versionWord; }
+  // "v%d.%d.%d" from the upper 16 bits, the next byte and the lowest byte.
+  std::string GetPluginVersionString() const;
+  int32_t GetUniqueID() const { return pluginCode; }
+  int32_t GetMakerID() const { return makerCode; }
+  const std::vector<Preset>& GetPresets() const { return presets; }
+  bool DoesStateChunks() const { return stateAsChunk; }
+  int32_t GetPluginCategory() const { return pluginCategory; }
+  bool HasEditor() const { return hasEditor; }
+  int32_t GetEditorWidth() const { return editorWidth; }
+  int32_t GetEditorHeight() const { return editorHeight; }
+  int32_t GetMinWidth() const { return minWidth; }
+  int32_t GetMaxWidth() const { return maxWidth; }
+  int32_t GetMinHeight() const { return minHeight; }
+  int32_t GetMaxHeight() const { return maxHeight; }
+  bool GetHostResizeEnabled() const { return hostCanResize; }
+  const std::string& GetBundleID() const { return bundleIdentifier; }
+  bool DoesMIDIIn() const { return midiInput; }
+  bool DoesMIDIOut() const { return midiOutput; }
+  bool DoesMPE() const { return mpeSupport; }
+
+ private:
+  std::string pluginTitle;
+  std::string productTitle;
+  std::string makerTitle;
+  int32_t versionWord;
+  int32_t pluginCode;
+  int32_t makerCode;
+  std::vector<Preset> presets;
+  bool stateAsChunk;
+  int32_t pluginCategory;
+  bool hasEditor;
+  int32_t editorWidth;
+  int32_t editorHeight;
+  int32_t minWidth;
+  int32_t maxWidth;
+  int32_t minHeight;
+  int32_t maxHeight;
+  bool hostCanResize;
+  std::string bundleIdentifier;
+  bool midiInput;
+  bool midiOutput;
+  bool mpeSupport;
+};
+
+}  // namespace iplug
