@@ -207,21 +207,27 @@ double TextWidth(cairo_t* cr, const TextStyle& style, std::string_view text) {
   return width + style.tracking * (characters.size() - 1);
 }
 
+// Adds the outlines of one line of text to the path: its left edge at `left`, its capitals centred
+// vertically on `cy`.
+void TextPath(cairo_t* cr, const TextStyle& style, std::string_view text, double left, double cy) {
+  SelectFont(cr, style);
+  double pen = left;
+  for (std::string_view character : Characters(text)) {
+    cairo_move_to(cr, pen, cy + style.size * kCapHeight / 2);
+    cairo_text_path(cr, std::string(character).c_str());
+    pen += Advance(cr, character) + style.tracking;
+  }
+}
+
 enum class Align { kLeft, kCentre, kRight };
 
-// Sets one line of text whose capitals are centred vertically on `cy`; `x` is its left edge, centre or
-// right edge as aligned.
+// Sets one line of text; `x` is its left edge, centre or right edge as aligned.
 void Text(cairo_t* cr, const TextStyle& style, std::string_view text, double x, double cy,
           Align align = Align::kCentre) {
   const double width = TextWidth(cr, style, text);
-  double pen = align == Align::kLeft ? x : align == Align::kCentre ? x - width / 2 : x - width;
-  const double baseline = cy + style.size * kCapHeight / 2;
+  TextPath(cr, style, text, align == Align::kLeft ? x : align == Align::kCentre ? x - width / 2 : x - width, cy);
   SetColour(cr, style.colour);
-  for (std::string_view character : Characters(text)) {
-    cairo_move_to(cr, pen, baseline);
-    cairo_show_text(cr, std::string(character).c_str());
-    pen += Advance(cr, character) + style.tracking;
-  }
+  cairo_fill(cr);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -402,13 +408,7 @@ void DrawWordMarkFrame(cairo_t* cr, int frame, const Typefaces& faces) {
   if (lit) {
     // The glow: the same letters, widened and faint, under the sharp ones.
     for (const double spread : {2.4, 1.4}) {
-      SelectFont(cr, style);
-      double pen = cx - half;
-      for (std::string_view character : Characters(mark)) {
-        cairo_move_to(cr, pen, cy + style.size * kCapHeight / 2);
-        cairo_text_path(cr, std::string(character).c_str());
-        pen += Advance(cr, character) + style.tracking;
-      }
+      TextPath(cr, style, mark, cx - half, cy);
       cairo_set_line_width(cr, spread);
       cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
       SetColour(cr, {kMarkOn.r, kMarkOn.g, kMarkOn.b, 0.16});
