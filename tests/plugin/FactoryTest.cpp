@@ -8,7 +8,8 @@
 
 // Records the blocks this test binary frees, to see an instance's memory released.
 static std::atomic<void*> gLastFreed{nullptr};
-void* operator new(std::size_t size) {
+// Not inlined: where the compiler sees malloc behind new, it warns of a mismatch with the library's delete.
+[[gnu::noinline]] void* operator new(std::size_t size) {
   if (void* block = std::malloc(size ? size : 1)) return block;
   throw std::bad_alloc();
 }
