@@ -48,6 +48,7 @@ void SetUpParameter(iplug::IParam& param, const ParameterRow& row) {
 }  // namespace
 
 KAVR::KAVR(const iplug::CreationInfo& info) : iplug::IPlugAAX(info, MakePluginConfig()) {
+  InitialiseEngine();
   for (ParamIndex index : kParameterSetupOrder) SetUpParameter(*GetParam(index), kParameterTable[index]);
   for (int index = 0; index < kParamCount; ++index) OnParamChange(index);
 }

@@ -2,6 +2,13 @@
 // processor and the AAX effect-parameters object the host holds by reference count.
 #pragma once
 
+#include "dsp/DcBlocker.h"
+#include "dsp/HalfBandFir.h"
+#include "dsp/OnePoleSmoother.h"
+#include "dsp/PostFilter.h"
+#include "dsp/SaturatorA.h"
+#include "dsp/SaturatorB.h"
+#include "dsp/ToneFilter.h"
 #include "platform/iplug/IPlugAAX.h"
 #include "plugin/EngineSettings.h"
 
@@ -29,6 +36,11 @@ class KAVR final : public iplug::IPlugAAX {
   // No allocation, no lock.
   void OnParamChange(int paramIndex) override;
 
+  // Audio thread: no allocation, no lock.
+  void ProcessAudioBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
+  // Main thread before rendering, or audio thread before a longer block than before.
+  void ResetProcessing() override;
+
   // Main thread, from the host's chunk requests: the editor's size and scale, then every parameter value.
   bool WriteState(iplug::ChunkBuffer& chunk) const override;
   // Main thread: returns the position after the values, or -1 when the data ended early.
@@ -39,7 +51,29 @@ class KAVR final : public iplug::IPlugAAX {
   const EngineSettings& GetEngineSettings() const { return settings; }
 
  private:
+  friend struct KAVRInspector;  // tests look at the engine's state
+
+  template <bool kOversampled, class Saturator>
+  void ProcessSamples(iplug::sample** inputs, iplug::sample** outputs, int nFrames, Saturator& left,
+                      Saturator& right, const struct BlockSettings& block);
+  void InitialiseEngine();
+  void UpdateCoefficients(double hostRate, double pathRate);
+  void RecoverFromNonFiniteOutput(double hostRate, double pathRate);
+
+  // The audio engine, in declaration order; L serves channel 0, R channel 1.
+  PostFilter postFilterL, postFilterR;
+  ToneFilter toneFilterL, toneFilterR;
+  SaturatorB saturatorBL, saturatorBR;
+  SaturatorA saturatorAL, saturatorAR;
+  HalfBandFir upsamplerL, downsamplerL, upsamplerR, downsamplerR;
+  DcBlocker dcBlockerL, dcBlockerR;
+  OnePoleSmoother highSmoother, lowSmoother, driveSmoother, padSmoother, outputSmoother;
   EngineSettings settings;
+  double outputTrim;
+  double denormalOffset = 1e-15;
+
+  // The rates the coefficients were last computed for; NaN until the first block.
+  double smootherRate, toneRate, pathRate;
 };
 
 // The configuration the constructor hands to the framework.

@@ -1,26 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "tests/plugin/FreedBlocks.h"
 #include "tests/plugin/TestInstance.h"
-
-// Records the blocks this test binary frees, to see an instance's memory released.
-static std::atomic<void*> gLastFreed{nullptr};
-// Not inlined: where the compiler sees malloc behind new, it warns of a mismatch with the library's delete.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  if (void* block = std::malloc(size ? size : 1)) return block;
-  throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept {
-  gLastFreed.store(block);
-  std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-  gLastFreed.store(block);
-  std::free(block);
-}
 
 namespace {
 
@@ -40,9 +21,9 @@ TEST(Factory, TheLastDropReferenceDestroysTheInstance) {
   void* whole = dynamic_cast<void*>(parameters);
   EXPECT_EQ(parameters->AddReference(), 2u);
   EXPECT_EQ(parameters->DropReference(), 1u);
-  gLastFreed.store(nullptr);
+  LastFreedBlock().store(nullptr);
   EXPECT_EQ(parameters->DropReference(), 0u);
-  EXPECT_EQ(gLastFreed.load(), whole);
+  EXPECT_EQ(LastFreedBlock().load(), whole);
 }
 
 TEST(Factory, TheModuleEntryRecordsTheHandleForEveryReason) {

@@ -11,6 +11,8 @@ struct RecordingController final : AAX_IController {
   std::vector<int32_t> latencies;
   std::vector<std::pair<std::string, double>> parameterChanges;
 
+  RecordingController() { latencies.reserve(256); }  // recording must not allocate on the audio thread
+
   AAX_Result GetSampleRate(double* rate) const override {
     *rate = sampleRate;
     return AAX_SUCCESS;

@@ -1,0 +1,57 @@
+// ProcessAudioBlock on 512-frame stereo blocks at 48 kHz: ns per frame in each mode and curve, and the
+// pass-through. "x real time" is 1 s / (48000 x the time per frame).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "plugin/Factory.h"
+
+namespace {
+
+constexpr int kFrames = 512;
+constexpr double kRate = 48000.0;
+
+struct Mode {
+  int oversampling, curve, processing;
+};
+
+void ProcessBlocks(benchmark::State& state, Mode mode) {
+  KAVR* plugin = static_cast<KAVR*>(CreateParametersObject());
+  const std::pair<int, double> settings[] = {
+      {kOversampling, mode.oversampling}, {kSaturationCurve, mode.curve}, {kBypass, mode.processing},
+      {kGain, 1}, {kLevel, 12}};
+  for (auto [index, value] : settings) {
+    plugin->GetParam(index)->Set(value);
+    plugin->OnParamChange(index);
+  }
+  plugin->currentSampleRate = kRate;
+  plugin->ResetProcessing();
+
+  std::vector<double> in[2], out[2];
+  for (int c = 0; c < 2; ++c) {
+    in[c].resize(kFrames);
+    out[c].resize(kFrames);
+    for (int i = 0; i < kFrames; ++i) in[c][size_t(i)] = 0.5 * std::sin(0.05 * i + c) + 0.2 * std::sin(0.9 * i);
+  }
+  double* inputs[2] = {in[0].data(), in[1].data()};
+  double* outputs[2] = {out[0].data(), out[1].data()};
+  for (auto _ : state) {
+    plugin->ProcessAudioBlock(inputs, outputs, kFrames);
+    benchmark::DoNotOptimize(out[0].data());
+    benchmark::ClobberMemory();
+  }
+  const double frames = double(state.iterations()) * kFrames;
+  state.counters["ns_per_frame"] = benchmark::Counter(frames, benchmark::Counter::kIsRate |
+                                                                  benchmark::Counter::kInvert);
+  state.counters["frames_per_s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+  plugin->DropReference();
+}
+
+BENCHMARK_CAPTURE(ProcessBlocks, host_rate_curve_A, Mode{0, 0, 1});
+BENCHMARK_CAPTURE(ProcessBlocks, host_rate_curve_B, Mode{0, 1, 1});
+BENCHMARK_CAPTURE(ProcessBlocks, oversampled_curve_A, Mode{1, 0, 1});
+BENCHMARK_CAPTURE(ProcessBlocks, oversampled_curve_B, Mode{1, 1, 1});
+BENCHMARK_CAPTURE(ProcessBlocks, pass_through, Mode{0, 0, 0});
+
+}  // namespace

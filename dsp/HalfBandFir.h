@@ -1,0 +1,45 @@
+// One stage of the twofold oversampling: a 129-tap linear-phase half-band low-pass, delay 64 samples at
+// the rate it is stepped at. Centre tap 0.5, even distances 0, the 32 odd-distance taps below.
+#pragma once
+
+struct HalfBandFir {
+  static constexpr int kLength = 129;
+  static constexpr int kCentre = 64;
+  // h(d) for d = 1, 3, ..., 63, shared by the positions kCentre - d and kCentre + d.
+  static constexpr double kHalfBandTaps[32] = {
+      0.317956, -0.105047, 0.061915, -0.043056, 0.032309, -0.025272, 0.020254, -0.016470,
+      0.013505, -0.011119, 0.009163, -0.007542, 0.006187, -0.005051, 0.004099, -0.003301,
+      0.002635, -0.002082, 0.001627, -0.001255, 0.000954, -0.000713, 0.000524, -0.000377,
+      0.000264, -0.000180, 0.000118, -0.000075, 0.000045, -0.000025, 0.000012, -0.000005,
+  };
+
+  // Flips sign at every step; added to every stored input and taken off every output so that silence
+  // never decays into subnormal values. The owner sets it (+1e-15) and Reset leaves it alone.
+  double denormalOffset = 1e-15;
+  // The 129 stored values, written twice kLength apart: position k (0 the newest, 128 the oldest) is
+  // delayLine[newest + k]. A step writes one value instead of moving 128.
+  double delayLine[2 * kLength] = {};
+  int newest = 0;
+
+  void Reset() {
+    for (double& value : delayLine) value = 0.0;
+  }
+
+  double ProcessSample(double input) {
+    denormalOffset = -denormalOffset;
+    newest = (newest + kLength - 1) % kLength;
+    const double stored = input + denormalOffset;
+    delayLine[newest] = stored;
+    delayLine[newest + kLength] = stored;
+    const double* line = delayLine + newest;
+    // Outermost pair first; each pair is added before it meets its tap.
+    double sum = 0.0;
+#pragma GCC unroll 32
+    for (int j = 31; j >= 0; --j) {
+      const int d = 2 * j + 1;
+      sum = sum + kHalfBandTaps[j] * (line[kCentre - d] + line[kCentre + d]);
+    }
+    sum = sum + 0.5 * line[kCentre];
+    return sum - denormalOffset;
+  }
+};

@@ -1,0 +1,59 @@
+// Band-pass that both saturator curves take their correction terms from, roughly 400 Hz to 20 kHz:
+//   H(p) = 4.42189239180392e-06 p / (0.0081068027183072 + 6.67902279713139e-06 p + 1.57031225260495e-10 p^2
+//                                    + 2.22125411838863e-15 p^3 + 1.20275473057067e-20 p^4)
+// made digital by p = R (1 - z^-1) / (1 + z^-1), without prewarping.
+#pragma once
+
+#include "dsp/IirBlock.h"
+
+// Kept in one place so that the two curves cannot drift apart: fed the same inputs, both hold the same v.
+struct SaturatorBandPass {
+  // Factors of 1, R, R², R³, R⁴ per coefficient, rows b0..b4 and a0..a4, as constants of their own.
+  static constexpr RatePolynomial<5> kNumerator[5] = {
+      {0.0, 4.42189239180392e-06, 0.0, 0.0, 0.0},
+      {0.0, 8.84378478360785e-06, 0.0, 0.0, 0.0},
+      {0.0, 0.0, 0.0, 0.0, 0.0},
+      {0.0, -8.84378478360785e-06, 0.0, 0.0, 0.0},
+      {0.0, -4.42189239180392e-06, 0.0, 0.0, 0.0},
+  };
+  static constexpr RatePolynomial<5> kDenominator[5] = {
+      {0.0081068027183072, 6.67902279713139e-06, 1.57031225260495e-10, 2.22125411838863e-15,
+       1.20275473057067e-20},
+      {0.0324272108732288, 1.33580455942628e-05, 0.0, -4.44250823677727e-15, -4.81101892228267e-20},
+      {0.0486408163098432, 0.0, -3.14062450520989e-10, 0.0, 7.21652838342401e-20},
+      {0.0324272108732288, -1.33580455942628e-05, 0.0, 4.44250823677727e-15, -4.81101892228267e-20},
+      {0.0081068027183072, -6.67902279713139e-06, 1.57031225260495e-10, -2.22125411838863e-15,
+       1.20275473057067e-20},
+  };
+
+  // Writes b0..b4 and a0..a4 only.
+  static void ComputeCoefficients(IirBlock& s, double rate) {
+    s.b0 = EvaluateAtRate(kNumerator[0], rate);
+    s.b1 = EvaluateAtRate(kNumerator[1], rate);
+    s.b2 = EvaluateAtRate(kNumerator[2], rate);
+    s.b3 = EvaluateAtRate(kNumerator[3], rate);
+    s.b4 = EvaluateAtRate(kNumerator[4], rate);
+    s.a0 = EvaluateAtRate(kDenominator[0], rate);
+    s.a1 = EvaluateAtRate(kDenominator[1], rate);
+    s.a2 = EvaluateAtRate(kDenominator[2], rate);
+    s.a3 = EvaluateAtRate(kDenominator[3], rate);
+    s.a4 = EvaluateAtRate(kDenominator[4], rate);
+  }
+
+  // One step of the recursion; stores the input and shifts both histories. Returns the band-passed v.
+  static double Step(IirBlock& s, double input) {
+    const double v = (s.b1 * s.x1 + s.b0 * input + s.b2 * s.x2 + s.b3 * s.x3 + s.b4 * s.x4 - s.a1 * s.y1 -
+                      s.a2 * s.y2 - s.a3 * s.y3 - s.a4 * s.y4) /
+                     s.a0;
+    s.x = input;
+    s.x4 = s.x3;
+    s.x3 = s.x2;
+    s.x2 = s.x1;
+    s.x1 = input;
+    s.y4 = s.y3;
+    s.y3 = s.y2;
+    s.y2 = s.y1;
+    s.y1 = v;
+    return v;
+  }
+};

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "tests/engine/EngineFixture.h"
+#include "tests/engine/ReferenceChain.h"
+
+namespace {
+
+struct Change {
+  int frame;  // applied before this frame
+  int index;
+  double value;
+};
+
+struct Scenario {
+  const char* name;
+  double rate;
+  std::vector<Change> changes;
+  std::vector<int> blocks;  // block lengths, repeated until the input ends
+};
+
+// The plug-in's loop against the plain one, sample for sample, bit for bit.
+TEST(ProcessAudioBlock, GivesTheBitsOfThePlainAlgorithmInEveryModeCurveAndRate) {
+  const Scenario scenarios[] = {
+      {"defaults", 48000, {}, {512}},
+      {"curve B", 44100, {{0, kSaturationCurve, 1}}, {256}},
+      {"oversampled A", 48000, {{0, kOversampling, 1}}, {64}},
+      {"oversampled B, hot", 96000, {{0, kOversampling, 1}, {0, kSaturationCurve, 1}, {0, kGain, 1}, {0, kLevel, 20}},
+       {100}},
+      {"tone, pad, invert", 88200,
+       {{0, kHighGain, 3}, {0, kLowGain, 0}, {0, kPad, 1}, {0, kPhaseInvert, 1}, {0, kOutput, -6.5}}, {37}},
+      {"changes in the middle",
+       48000,
+       {{300, kLevel, 18},
+        {700, kOversampling, 1},
+        {901, kSaturationCurve, 1},
+        {1500, kGain, 1},
+        {1800, kOversampling, 0},
+        {2100, kHighGain, 0},
+        {2400, kOutput, 6},
+        {2600, kBypass, 0},
+        {2700, kBypass, 1},
+        {3000, kPad, 1},
+        {3300, kSaturationCurve, 0}},
+       {1, 7, 128, 333}},
+      {"odd rate", 22050.5, {{0, kOversampling, 1}, {1000, kOversampling, 0}}, {512}},
+  };
+  constexpr int kFrames = 12000;  // long enough for the tone controls to settle
+  for (const Scenario& scenario : scenarios) {
+    SCOPED_TRACE(scenario.name);
+    InstanceHolder instance;
+    KAVR& plugin = *instance.plugin;
+    KAVRInspector::Connect(plugin, 2);
+    plugin.currentSampleRate = scenario.rate;
+    ReferenceChain reference;
+    plugin.ResetProcessing();
+    reference.Reset(plugin.GetEngineSettings());
+
+    const Stereo in = Noise(kFrames, 0.7, 7);
+    Stereo out(kFrames), expected(kFrames);
+    size_t nextChange = 0, nextBlock = 0;
+    int frame = 0;
+    while (frame < kFrames) {
+      while (nextChange < scenario.changes.size() && scenario.changes[nextChange].frame == frame) {
+        instance.SetValue(scenario.changes[nextChange].index, scenario.changes[nextChange].value);
+        ++nextChange;
+      }
+      int length = scenario.blocks[nextBlock++ % scenario.blocks.size()];
+      if (nextChange < scenario.changes.size()) length = std::min(length, scenario.changes[nextChange].frame - frame);
+      length = std::min(length, kFrames - frame);
+      Process(plugin, in, out, frame, length);
+      const double* inputs[2] = {in.left.data() + frame, in.right.data() + frame};
+      double* outputs[2] = {expected.left.data() + frame, expected.right.data() + frame};
+      reference.Process(plugin.GetEngineSettings(), scenario.rate, inputs, outputs, length, 2);
+      EXPECT_EQ(plugin.GetLatency(), reference.latency) << frame;
+      frame += length;
+    }
+    int mismatches = 0;
+    for (int i = 0; i < kFrames; ++i)
+      if (!SameBits(out.left[size_t(i)], expected.left[size_t(i)]) ||
+          !SameBits(out.right[size_t(i)], expected.right[size_t(i)]))
+        ++mismatches;
+    EXPECT_EQ(mismatches, 0);
+  }
+}
+
+TEST(ProcessAudioBlock, PassThroughCopiesConnectedChannelsAndTouchesNoState) {
+  InstanceHolder instance;
+  KAVR& plugin = *instance.plugin;
+  KAVRInspector::Connect(plugin, 1);
+  const Stereo warmUp = Noise(256, 0.5, 3);
+  Stereo scratch(256);
+  Process(plugin, warmUp, scratch, 0, 256);
+
+  instance.SetValue(kBypass, 0);
+  const std::vector<uint64_t> before = Bits(KAVRInspector::State(plugin));
+  const Stereo in = Noise(300, 0.5, 4);
+  Stereo out(300, 42.0);
+  Process(plugin, in, out, 0, 300);
+  EXPECT_EQ(out.left, in.left);
+  EXPECT_EQ(out.right, std::vector<double>(300, 42.0));  // the unconnected output is left alone
+  EXPECT_EQ(Bits(KAVRInspector::State(plugin)), before);
+}
+
+TEST(ProcessAudioBlock, LatencyIsReportedOnlyWhenItChanges) {
+  InstanceHolder instance;
+  instance.Initialise();
+  KAVR& plugin = *instance.plugin;
+  KAVRInspector::Connect(plugin, 2);
+  const Stereo in(64);
+  Stereo out(64);
+  auto block = [&] { Process(plugin, in, out, 0, 64); };
+
+  block();
+  EXPECT_TRUE(instance.controller.latencies.empty());  // oversampling off: never reported
+  instance.SetValue(kOversampling, 1);
+  block();
+  block();
+  EXPECT_EQ(instance.controller.latencies, std::vector<int32_t>{64});
+  instance.SetValue(kBypass, 0);
+  block();
+  block();
+  EXPECT_EQ(instance.controller.latencies, (std::vector<int32_t>{64, 0}));
+  instance.SetValue(kBypass, 1);
+  block();
+  EXPECT_EQ(instance.controller.latencies, (std::vector<int32_t>{64, 0, 64}));
+  instance.SetValue(kOversampling, 0);
+  block();
+  EXPECT_EQ(instance.controller.latencies, (std::vector<int32_t>{64, 0, 64, 0}));
+  EXPECT_EQ(plugin.GetLatency(), 0);
+
+  // An empty block still checks the latency.
+  instance.SetValue(kOversampling, 1);
+  Process(plugin, in, out, 0, 0);
+  EXPECT_EQ(plugin.GetLatency(), 64);
+}
+
+int PeakIndex(const std::vector<double>& samples) {
+  return int(std::max_element(samples.begin(), samples.end(),
+                              [](double a, double b) { return std::fabs(a) < std::fabs(b); }) -
+             samples.begin());
+}
+
+TEST(ProcessAudioBlock, TheOversampledPathIsSixtyFourSamplesLate) {
+  Stereo impulse(1024);
+  impulse.left[100] = impulse.right[100] = 0.01;
+  int peaks[2];
+  for (int oversampling = 0; oversampling < 2; ++oversampling) {
+    InstanceHolder instance;
+    instance.SetValue(kLevel, 0);
+    instance.SetValue(kOversampling, oversampling);
+    KAVRInspector::Connect(*instance.plugin, 2);
+    instance.plugin->currentSampleRate = 48000;
+    instance.plugin->ResetProcessing();
+    Stereo out(1024);
+    Process(*instance.plugin, impulse, out, 0, 1024);
+    peaks[oversampling] = PeakIndex(out.left);
+    EXPECT_EQ(PeakIndex(out.right), peaks[oversampling]);
+  }
+  EXPECT_EQ(peaks[1] - peaks[0], 64);
+}
+
+bool Subnormal(double v) { return std::fpclassify(v) == FP_SUBNORMAL; }
+
+TEST(ProcessAudioBlock, SilenceLeavesAResidueOfTheOffsetAndNoSubnormals) {
+  for (int oversampling = 0; oversampling < 2; ++oversampling) {
+    SCOPED_TRACE(oversampling);
+    InstanceHolder instance;
+    instance.SetValue(kOversampling, oversampling);
+    KAVRInspector::Connect(*instance.plugin, 2);
+    instance.plugin->ResetProcessing();
+    const int frames = 512 * 188;
+    const Stereo in(frames);
+    Stereo out(frames);
+    for (int first = 0; first < frames; first += 512) Process(*instance.plugin, in, out, first, 512);
+    bool anyZero = false, anySubnormal = false, large = false;
+    for (int i = frames / 2; i < frames; ++i)
+      for (double v : {out.left[size_t(i)], out.right[size_t(i)]}) {
+        anyZero |= v == 0.0;
+        anySubnormal |= Subnormal(v);
+        large |= std::fabs(v) > 1e-12;
+      }
+    EXPECT_FALSE(anyZero);
+    EXPECT_FALSE(anySubnormal);
+    EXPECT_FALSE(large);
+    const std::vector<double> state = KAVRInspector::State(*instance.plugin);
+    for (size_t k = 0; k < state.size(); ++k) EXPECT_FALSE(Subnormal(state[k])) << "state value " << k;
+  }
+}
+
+TEST(ProcessAudioBlock, PhaseInvertIsNotTheExactNegation) {
+  const Stereo in = Noise(2000, 0.3, 11);
+  Stereo plain(2000), inverted(2000);
+  for (int invert = 0; invert < 2; ++invert) {
+    InstanceHolder instance;
+    instance.SetValue(kPhaseInvert, invert);
+    KAVRInspector::Connect(*instance.plugin, 2);
+    instance.plugin->ResetProcessing();
+    Process(*instance.plugin, in, invert ? inverted : plain, 0, 2000);
+  }
+  bool differs = false;
+  for (int i = 0; i < 2000; ++i) {
+    EXPECT_NEAR(inverted.left[size_t(i)], -plain.left[size_t(i)], 1e-14);
+    differs |= inverted.left[size_t(i)] != -plain.left[size_t(i)];
+  }
+  EXPECT_TRUE(differs);
+}
+
+TEST(ProcessAudioBlock, ResetSettlesTheSmoothersAndLevelChangesMoveTheDrivePerStep) {
+  for (int oversampling = 0; oversampling < 2; ++oversampling) {
+    SCOPED_TRACE(oversampling);
+    InstanceHolder instance;
+    KAVR& plugin = *instance.plugin;
+    instance.SetValue(kOversampling, oversampling);
+    instance.SetValue(kHighGain, 3);
+    KAVRInspector::Connect(plugin, 2);
+    plugin.currentSampleRate = 48000;
+    plugin.ResetProcessing();
+    const double drive6 = std::pow(10.0, 6 * 1.2 / 20.0);
+    EXPECT_EQ(KAVRInspector::Drive(plugin).state, drive6);
+    EXPECT_EQ(KAVRInspector::High(plugin).state, 0.22);
+    EXPECT_EQ(KAVRInspector::Pad(plugin).state, std::pow(10.0, -0.5));
+    EXPECT_EQ(KAVRInspector::Output(plugin).state, 1.0);
+    EXPECT_EQ(KAVRInspector::Low(plugin).state, 0.088);
+
+    const Stereo in(1);
+    Stereo out(1);
+    Process(plugin, in, out, 0, 1);
+    EXPECT_NEAR(KAVRInspector::Drive(plugin).state, drive6, 1e-15);  // no ramp after a reset
+
+    instance.SetValue(kLevel, 12);
+    OnePoleSmoother expected = KAVRInspector::Drive(plugin);
+    expected.SetCoefficient(48000);
+    const double drive12 = std::pow(10.0, 12 * 1.2 / 20.0);
+    const int steps = oversampling ? 8 : 4;
+    for (int s = 0; s < steps; ++s) expected.Next(drive12);
+    OnePoleSmoother high = KAVRInspector::High(plugin);
+    high.Next(0.22);
+    high.Next(0.22);
+    Process(plugin, in, out, 0, 1);
+    EXPECT_EQ(KAVRInspector::Drive(plugin).state, expected.state);
+    EXPECT_EQ(KAVRInspector::High(plugin).state, high.state);
+  }
+}
+
+TEST(OnePoleSmoother, AZeroOrSubnormalStepBecomesPositiveZero) {
+  OnePoleSmoother smoother;
+  smoother.SetCoefficient(48000);
+  for (double start : {std::numeric_limits<double>::min(), -std::numeric_limits<double>::min(), -0.0,
+                       std::numeric_limits<double>::denorm_min()}) {
+    smoother.Snap(start);
+    EXPECT_TRUE(SameBits(smoother.Next(0.0), 0.0)) << start;
+    EXPECT_TRUE(SameBits(smoother.state, 0.0));
+  }
+  smoother.Snap(0.0);
+  EXPECT_GT(smoother.Next(1.0), 0.0);
+}
+
+TEST(OnePoleSmoother, HasAHundredHertzPoleAtItsRate) {
+  OnePoleSmoother smoother;
+  smoother.SetCoefficient(24000);
+  EXPECT_EQ(smoother.coefficient, std::exp(-0.02617993877991494));
+  EXPECT_EQ(smoother.complement, 1.0 - smoother.coefficient);
+}
+
+TEST(ProcessAudioBlock, NonFiniteOrHugeInputNeverReachesTheOutputAndTheSoundComesBack) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double bursts[] = {nan, inf, -inf, 1e300, -1e300, 1e30, 1e308};
+  constexpr int kFrames = 48000, kBurstAt = 4000, kBurstLength = 16, kSettled = 24000;
+  for (int oversampling = 0; oversampling < 2; ++oversampling)
+    for (double burst : bursts) {
+      SCOPED_TRACE(testing::Message() << "oversampling " << oversampling << " burst " << burst);
+      const Stereo clean = Noise(kFrames, 0.5, 5);
+      Stereo dirty = clean;
+      for (int i = kBurstAt; i < kBurstAt + kBurstLength; ++i) dirty.left[size_t(i)] = burst;
+      Stereo zeroed = clean;
+      for (int i = kBurstAt; i < kBurstAt + kBurstLength; ++i) zeroed.left[size_t(i)] = 0.0;
+
+      Stereo outputs[2] = {Stereo(kFrames), Stereo(kFrames)};
+      const Stereo* inputs[2] = {&dirty, &zeroed};
+      for (int k = 0; k < 2; ++k) {
+        InstanceHolder instance;
+        instance.SetValue(kOversampling, oversampling);
+        instance.SetValue(kGain, 1);
+        instance.SetValue(kLevel, 20);
+        KAVRInspector::Connect(*instance.plugin, 2);
+        instance.plugin->ResetProcessing();
+        for (int first = 0; first < kFrames; first += 500) Process(*instance.plugin, *inputs[k], outputs[k], first, 500);
+      }
+      for (int i = 0; i < kFrames; ++i) {
+        ASSERT_TRUE(std::isfinite(outputs[0].left[size_t(i)])) << i;
+        ASSERT_TRUE(std::isfinite(outputs[0].right[size_t(i)])) << i;
+      }
+      for (int i = kBurstAt + kSettled; i < kFrames; ++i)
+        ASSERT_NEAR(outputs[0].left[size_t(i)], outputs[1].left[size_t(i)], 1e-3) << i;
+    }
+}
+
+}  // namespace
