@@ -1,5 +1,6 @@
 #include "plugin/KAVR.h"
 
+#include "editor/Editor.h"
 #include "plugin/Parameters.h"
 
 iplug::PluginConfig MakePluginConfig() {
@@ -50,6 +51,8 @@ void SetUpParameter(iplug::IParam& param, const ParameterRow& row) {
 KAVR::KAVR(const iplug::CreationInfo& info) : iplug::IPlugAAX(info, MakePluginConfig()) {
   for (ParamIndex index : kParameterSetupOrder) SetUpParameter(*GetParam(index), kParameterTable[index]);
   for (int index = 0; index < kParamCount; ++index) OnParamChange(index);
+  graphicsFactory = [this] { return CreateEditorGraphics(*this); };
+  layoutFunction = [](iplug::igraphics::IGraphics* graphics) { LayoutEditor(graphics); };
 }
 
 KAVR::~KAVR() = default;
