@@ -29,6 +29,13 @@ class KAVR final : public iplug::IPlugAAX {
   // No allocation, no lock.
   void OnParamChange(int paramIndex) override;
 
+  // Main thread, from the host's chunk requests: the editor's size and scale, then every parameter value.
+  bool WriteState(iplug::ChunkBuffer& chunk) const override;
+  // Main thread: returns the position after the values, or -1 when the data ended early.
+  int ReadState(const iplug::ChunkBuffer& chunk, int startPos) override;
+  // Main thread: the stored parameter values against the current ones, the editor's part left aside.
+  bool StateMatches(const iplug::ChunkBuffer& chunk, int startPos) const override;
+
   const EngineSettings& GetEngineSettings() const { return settings; }
 
  private:

@@ -15,6 +15,8 @@ enum : AAX_Result {
   AAX_ERROR_INVALID_CHUNK_INDEX = -20006,
   AAX_ERROR_INVALID_CHUNK_ID = -20007,
   AAX_ERROR_UNKNOWN_EXCEPTION = -20042,
+  // Codes of this stand-in alone.
+  AAX_ERROR_CHUNK_TOO_SMALL = -20100,  // the host's chunk record has no room for the chunk
 };
 
 constexpr AAX_CTypeID AAX_FourCharCode(const char (&code)[5]) {

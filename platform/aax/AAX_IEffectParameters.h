@@ -5,6 +5,14 @@
 #include "platform/aax/AAX_IController.h"
 #include "platform/aax/AAX_IParameter.h"
 
+// One state chunk as the host keeps it; the host owns the record and its data. Before GetStateChunk,
+// dataSize is the room in data (GetStateChunkSize says how much is needed); after it, the bytes written.
+struct AAX_SStateChunk {
+  int32_t dataSize;
+  AAX_CTypeID chunkID;
+  uint8_t* data;
+};
+
 class AAX_IEffectParameters {
  public:
   virtual uint32_t AddReference() = 0;
@@ -22,6 +30,15 @@ class AAX_IEffectParameters {
   // Main thread (automation): the host sets a parameter's normalised value.
   virtual AAX_Result SetParameterNormalizedValue(AAX_CParamID identifier, double normalized) = 0;
   virtual AAX_Result GetParameterNormalizedValue(AAX_CParamID identifier, double* normalized) const = 0;
+
+  // Main thread: the instance's saved state, as chunks found by index and then by identifier.
+  virtual AAX_Result GetNumberOfChunks(int32_t* count) const = 0;
+  virtual AAX_Result GetStateChunkId(int32_t index, AAX_CTypeID* chunkID) const = 0;
+  virtual AAX_Result GetStateChunkSize(AAX_CTypeID chunkID, int32_t* size) const = 0;
+  virtual AAX_Result GetStateChunk(AAX_CTypeID chunkID, AAX_SStateChunk* chunk) const = 0;
+  virtual AAX_Result SetStateChunk(AAX_CTypeID chunkID, const AAX_SStateChunk* chunk) = 0;
+  // Whether a stored chunk (identified by its own chunkID) equals the current state.
+  virtual AAX_Result CompareStateChunk(const AAX_SStateChunk* chunk, AAX_CBoolean* isEqual) const = 0;
 
  protected:
   // Released through DropReference only.

@@ -1,5 +1,7 @@
 #include "platform/igraphics/IGraphicsWin.h"
 
+#include "platform/win/Resources.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
@@ -233,8 +235,12 @@ void IGraphicsWin::OnDisplayTick() {
   XFlush(display);
 }
 
-std::vector<unsigned char> IGraphicsWin::LoadResourceBytes(const std::string& /*resourceName*/,
-                                                          const std::string& fileName, const char* /*type*/) const {
+std::vector<unsigned char> IGraphicsWin::LoadResourceBytes(const std::string& resourceName,
+                                                          const std::string& fileName, const char* type) const {
+  if (HRSRC resource = FindResourceA(moduleInstance, resourceName.c_str(), type)) {
+    const auto* bytes = static_cast<const unsigned char*>(LockResource(LoadResource(moduleInstance, resource)));
+    if (bytes != nullptr) return {bytes, bytes + SizeofResource(moduleInstance, resource)};
+  }
   std::ifstream file(fileName, std::ios::binary);
   if (!file) return {};
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};

@@ -1,10 +1,29 @@
-// The editor's road through the delegate: opening, resizing and closing, and the value traffic between the
-// controls, the parameters and the host.
+// The editor's road through the delegate: the state chunk's editor prefix, opening, resizing and closing,
+// and the value traffic between the controls, the parameters and the host.
 #include "platform/iplug/IGEditorDelegate.h"
 
 #include "platform/igraphics/IGraphics.h"
 
 namespace iplug::igraphics {
+
+void IGEditorDelegate::WriteEditorState(ChunkBuffer& chunk) const {
+  const EditorState state = EditorIsOpen() ? OpenEditorState() : rememberedEditorState;
+  chunk.Put(state.width);
+  chunk.Put(state.height);
+  chunk.Put(state.scale);
+}
+
+int IGEditorDelegate::ReadEditorState(const ChunkBuffer& chunk, int pos) {
+  EditorState state;
+  pos = chunk.Get(&state.width, pos);
+  pos = chunk.Get(&state.height, pos);
+  pos = chunk.Get(&state.scale, pos);
+  if (!EditorIsOpen())
+    rememberedEditorState = state;
+  else if (state.width != 0 && state.height != 0 && state.scale != 0.0f)
+    ResizeEditor(state.width, state.height, state.scale);
+  return pos;
+}
 
 void IGEditorDelegate::GraphicsDeleter::operator()(IGraphics* doomed) const { delete doomed; }
 
@@ -12,7 +31,7 @@ void* IGEditorDelegate::OpenEditor(void* parent) {
   if (!graphics) graphics.reset(BuildGraphics());
   if (!graphics) return nullptr;
   editorOpen.store(true, std::memory_order_relaxed);
-  const EditorSize remembered = GetEditorSize();
+  const EditorState remembered = rememberedEditorState;
   if (remembered.width != 0 && remembered.height != 0 && remembered.scale != 0.f)
     ResizeEditor(remembered.width, remembered.height, remembered.scale);
   else
@@ -31,13 +50,20 @@ void* IGEditorDelegate::OpenPlatformWindow(void* parent) {
 
 void IGEditorDelegate::CloseEditor() {
   if (!graphics) return;
-  EditorResized(graphics->Width(), graphics->Height(), graphics->GetDrawScale());
+  rememberedEditorState = {graphics->Width(), graphics->Height(), graphics->GetDrawScale()};
   graphics->CloseWindow();
   graphics.reset();
   editorOpen.store(false, std::memory_order_relaxed);
 }
 
-void IGEditorDelegate::ResizeEditor(int width, int height, float scale) {
+bool IGEditorDelegate::EditorIsOpen() const { return editorOpen.load(std::memory_order_relaxed); }
+
+IGEditorDelegate::EditorState IGEditorDelegate::OpenEditorState() const {
+  return {editorWidth.load(std::memory_order_relaxed), editorHeight.load(std::memory_order_relaxed),
+          editorScale.load(std::memory_order_relaxed)};
+}
+
+void IGEditorDelegate::ResizeEditor(int32_t width, int32_t height, float scale) {
   if (graphics) graphics->Resize(width, height, scale);
 }
 
@@ -48,15 +74,8 @@ void IGEditorDelegate::EditorResized(int width, int height, float scale) {
   if (graphics) InformHostOfEditorSize(graphics->WindowWidth(), graphics->WindowHeight());
 }
 
-IGEditorDelegate::EditorSize IGEditorDelegate::GetEditorSize() const {
-  return {editorWidth.load(std::memory_order_relaxed), editorHeight.load(std::memory_order_relaxed),
-          editorScale.load(std::memory_order_relaxed)};
-}
-
-void IGEditorDelegate::SetRememberedEditorSize(const EditorSize& size) {
-  editorWidth.store(size.width, std::memory_order_relaxed);
-  editorHeight.store(size.height, std::memory_order_relaxed);
-  editorScale.store(size.scale, std::memory_order_relaxed);
+void IGEditorDelegate::StateRestored() {
+  for (int i = 0; i < NParams(); ++i) PushValueToEditor(i);
 }
 
 void IGEditorDelegate::QueueValueForEditor(int paramIdx, double value) {
@@ -77,10 +96,6 @@ void IGEditorDelegate::DrainValueQueue() {
 
 void IGEditorDelegate::PushValueToEditor(int paramIdx) {
   if (graphics) graphics->SetControlValueFromDelegate(paramIdx, GetParam(paramIdx)->GetNormalized());
-}
-
-void IGEditorDelegate::PushAllValuesToEditor() {
-  for (int i = 0; i < NParams(); ++i) PushValueToEditor(i);
 }
 
 void IGEditorDelegate::SendEditorValue(int paramIdx, double normalized) {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/iplug/ChunkBuffer.h"
 #include "platform/iplug/IEditorDelegate.h"
 #include "platform/iplug/Timer.h"
 
@@ -30,7 +31,24 @@ class IGEditorDelegate : public IEditorDelegate {
   std::function<IGraphics*()> graphicsFactory;
   std::function<void(IGraphics*)> layoutFunction;
 
-  // --- The open editor (user-interface thread only; never the audio thread).
+  // The editor's size and draw scale, as the state chunk holds them.
+  struct EditorState {
+    int32_t width = 0;
+    int32_t height = 0;
+    float scale = 0.0f;
+    bool operator==(const EditorState&) const = default;
+  };
+  static constexpr int kEditorStateSize = 12;
+
+  // Main thread, from the chunk requests: appends width, height and scale of the open editor, else the
+  // remembered ones.
+  void WriteEditorState(ChunkBuffer& chunk) const;
+  // Main thread: reads width, height and scale at pos; resizes the open editor to them when all three are
+  // non-zero, or remembers them when none is open. Returns pos + 12, or -1 when the data ends early.
+  int ReadEditorState(const ChunkBuffer& chunk, int pos);
+
+  // --- The open editor: the user-interface thread only (in the hosts, also their main thread), never the
+  // audio thread.
 
   // Modifier keys of a button press, as offered to the host.
   enum EModifierKeys : uint32_t { kModShift = 1u << 0, kModControl = 1u << 1, kModAlt = 1u << 2 };
@@ -41,51 +59,46 @@ class IGEditorDelegate : public IEditorDelegate {
   void* OpenEditor(void* parent);
   // Remembers width, height and scale, closes the window and deletes the graphics object with its controls.
   void CloseEditor();
-  // The open editor takes the size and draw scale; nothing without an open editor.
-  void ResizeEditor(int width, int height, float scale);
   // Opens the graphics object's window, then runs the layout on it.
   void* OpenPlatformWindow(void* parent);
   IGraphics* GetUI() const { return graphics.get(); }
-  // Any thread.
-  bool IsEditorOpen() const { return editorOpen.load(std::memory_order_relaxed); }
 
-  // The open editor's size and scale, else the remembered ones (0, 0, 0 until a closing or a restore).
-  // Any thread: read whole.
-  struct EditorSize {
-    int32_t width;
-    int32_t height;
-    float scale;
-  };
-  EditorSize GetEditorSize() const;
-  void SetRememberedEditorSize(const EditorSize& size);
+  // Any thread: whether an editor is open, and its size and scale.
+  virtual bool EditorIsOpen() const;
+  virtual EditorState OpenEditorState() const;
+  // The open editor takes the size and draw scale; nothing without an open editor.
+  virtual void ResizeEditor(int32_t width, int32_t height, float scale);
+  // After a restore: every parameter's value pushed to the open editor's controls at once.
+  virtual void StateRestored();
 
   // Any thread but the audio thread (host automation): the value reaches the bound controls on the next
   // tick of the 20 ms timer of the thread that created the instance.
   void QueueValueForEditor(int paramIdx, double value);
-  // User-interface thread: the parameter's current value to every control bound to it; no action, no host.
+  // The parameter's current value to every control bound to it; no action, no host.
   void PushValueToEditor(int paramIdx);
-  // User-interface thread, after a state restore: every value to the controls at once.
-  void PushAllValuesToEditor();
 
-  // User-interface thread, a control's change (SendEditorValue): the parameter is set, the host informed,
-  // then OnParamChange runs. The control runs its action afterwards.
+  // A control's change (SendEditorValue): the parameter is set, the host informed, then OnParamChange
+  // runs. The control runs its action afterwards.
   void SendEditorValue(int paramIdx, double normalized);
-  // User-interface thread: the start and the end of a gesture on a bound control, for the host.
+  // The start and the end of a gesture on a bound control, for the host.
   virtual void BeginInformHostOfParamChange(int /*paramIdx*/) {}
   virtual void EndInformHostOfParamChange(int /*paramIdx*/) {}
-  // User-interface thread: a button press on a bound control, offered to the host first; true when the
-  // host took it (the control then never sees it).
+  // A button press on a bound control, offered to the host first; true when the host took it (the control
+  // then never sees it).
   virtual bool OfferButtonPressToHost(int /*paramIdx*/, uint32_t /*modifiers*/) { return false; }
-  // User-interface thread, from the graphics object: the editor's window took a new size.
+  // From the graphics object: the editor took a new size or scale.
   void EditorResized(int width, int height, float scale);
 
   static constexpr uint32_t kValueTimerMs = 20;
 
  protected:
-  // User-interface thread: a change from the editor, for the host. The plug-in API overrides it.
+  // A change from the editor, for the host. The plug-in API overrides it.
   virtual void InformHostOfEditorValue(int /*paramIdx*/, double /*normalized*/) {}
-  // User-interface thread: the editor's window in the host's units changed size.
+  // The editor's window in the host's units changed size.
   virtual void InformHostOfEditorSize(int /*width*/, int /*height*/) {}
+
+  // Written by a restore with no editor open and when the editor closes; applied when it next opens.
+  EditorState rememberedEditorState;
 
  private:
   struct GraphicsDeleter {
@@ -100,8 +113,8 @@ class IGEditorDelegate : public IEditorDelegate {
   void DrainValueQueue();
 
   std::unique_ptr<IGraphics, GraphicsDeleter> graphics;
+  // The open editor's state, each field stored whole so that the chunk requests may read it.
   std::atomic<bool> editorOpen{false};
-  // The open editor's size while it is open; the remembered one otherwise.
   std::atomic<int32_t> editorWidth{0};
   std::atomic<int32_t> editorHeight{0};
   std::atomic<float> editorScale{0.f};

@@ -28,6 +28,15 @@ class IPlugAAX : public IPlugAPIBase, public IPlugProcessor, public AAX_CIPlugPa
   // Audio thread: one host block. No allocation, except when the block outgrows the buffers.
   void RenderBlock(const AAX_SRenderInfo& info);
 
+  // Main thread, the host's chunk requests: one chunk, identified by the plug-in's code, written by
+  // WriteState and restored by ReadState.
+  AAX_Result GetNumberOfChunks(int32_t* count) const override;
+  AAX_Result GetStateChunkId(int32_t index, AAX_CTypeID* chunkID) const override;
+  AAX_Result GetStateChunkSize(AAX_CTypeID chunkID, int32_t* size) const override;
+  AAX_Result GetStateChunk(AAX_CTypeID chunkID, AAX_SStateChunk* chunk) const override;
+  AAX_Result SetStateChunk(AAX_CTypeID chunkID, const AAX_SStateChunk* chunk) override;
+  AAX_Result CompareStateChunk(const AAX_SStateChunk* chunk, AAX_CBoolean* isEqual) const override;
+
   // Audio thread: what the render callback runs after conversion.
   void RunProcessBlock(sample** inputs, sample** outputs, int nFrames) {
     ProcessAudioBlock(inputs, outputs, nFrames);

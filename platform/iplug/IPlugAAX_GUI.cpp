@@ -73,7 +73,7 @@ AAX_Result AAX_CEffectGUI_IPLUG::Initialize(AAX_IEffectParameters* effectParamet
 
 AAX_Result AAX_CEffectGUI_IPLUG::SetViewContainer(AAX_IViewContainer* container) {
   if (plug == nullptr) return AAX_ERROR_NULL_OBJECT;
-  if (plug->IsEditorOpen()) plug->CloseEditor();
+  if (plug->EditorIsOpen()) plug->CloseEditor();
   plug->SetViewContainer(container);
   buttonHeld = false;
   if (container == nullptr) return AAX_SUCCESS;

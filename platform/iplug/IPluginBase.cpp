@@ -1,7 +1,9 @@
 #include "platform/iplug/IPluginBase.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace iplug {
 
@@ -34,6 +36,33 @@ std::string IPluginBase::GetPluginVersionString() const {
   std::snprintf(text, sizeof text, "v%d.%d.%d", (versionWord >> 16) & 0xFFFF, (versionWord >> 8) & 0xFF,
                 versionWord & 0xFF);
   return text;
+}
+
+bool IPluginBase::StateMatches(const ChunkBuffer& chunk, int startPos) const {
+  ChunkBuffer current;
+  SerializeParams(current);
+  return startPos >= 0 && chunk.Size() - startPos >= current.Size() &&
+         std::memcmp(chunk.GetData() + startPos, current.GetData(), size_t(current.Size())) == 0;
+}
+
+bool IPluginBase::SerializeParams(ChunkBuffer& chunk) const {
+  for (int i = 0; i < NParams(); ++i) chunk.Put(GetParam(i)->Value());
+  return true;
+}
+
+int IPluginBase::UnserializeParams(const ChunkBuffer& chunk, int pos) {
+  for (int i = 0; i < NParams() && pos >= 0; ++i) {
+    double value = 0.0;
+    pos = chunk.Get(&value, pos);
+    // Clamping lets a NaN through, and it would reach the engine: the parameter keeps its value instead.
+    if (!std::isnan(value)) GetParam(i)->Set(value);
+  }
+  NotifyAllParams(kPresetRecall);
+  return pos;
+}
+
+void IPluginBase::NotifyAllParams(EParamSource source) {
+  for (int i = 0; i < NParams(); ++i) OnParamChange(i, source, -1);
 }
 
 }  // namespace iplug

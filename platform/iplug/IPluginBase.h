@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/iplug/ChunkBuffer.h"
 #include "platform/iplug/IGEditorDelegate.h"
 #include "platform/iplug/PluginConfig.h"
 
@@ -40,6 +41,22 @@ class IPluginBase : public igraphics::IGEditorDelegate {
   bool DoesMIDIIn() const { return midiInput; }
   bool DoesMIDIOut() const { return midiOutput; }
   bool DoesMPE() const { return mpeSupport; }
+
+  // Main thread, from the host's chunk requests: the plug-in's whole state. The defaults hold the parameter
+  // values alone; a plug-in that saves more overrides all three.
+  virtual bool WriteState(ChunkBuffer& chunk) const { return SerializeParams(chunk); }
+  // Returns the position after the data read, or -1 when the data ended early.
+  virtual int ReadState(const ChunkBuffer& chunk, int startPos) { return UnserializeParams(chunk, startPos); }
+  // Whether the stored state at startPos equals the current one; the default compares the bytes.
+  virtual bool StateMatches(const ChunkBuffer& chunk, int startPos) const;
+
+  // Appends every parameter's value as float64, in index order.
+  bool SerializeParams(ChunkBuffer& chunk) const;
+  // Reads the values from pos while the data lasts; a value that does not fit stores 0.0 and ends the read
+  // with position -1. Then tells the plug-in about every parameter. Returns the position after the data.
+  int UnserializeParams(const ChunkBuffer& chunk, int pos);
+  // OnParamChange for every index in ascending order.
+  void NotifyAllParams(EParamSource source);
 
  private:
   std::string pluginTitle;
