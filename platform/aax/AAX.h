@@ -17,6 +17,8 @@ enum : AAX_Result {
   AAX_ERROR_UNKNOWN_EXCEPTION = -20042,
   // Codes of this stand-in alone.
   AAX_ERROR_CHUNK_TOO_SMALL = -20100,  // the host's chunk record has no room for the chunk
+  AAX_ERROR_UNIMPLEMENTED = -20101,
+  AAX_ERROR_MODULE_IN_USE = -20102,  // objects of the module are still alive
 };
 
 constexpr AAX_CTypeID AAX_FourCharCode(const char (&code)[5]) {

@@ -1,6 +1,6 @@
-// The editor object as the host holds it: created by the effect's editor create procedure, reference
-// counted, opened into the host's view container, pumped by the host's user-interface loop. Every call is
-// the host's user-interface thread's.
+// The editor object as the host holds it: one per editor the host asks for (the effect's editor create
+// procedure), held by reference count, opened into the host's view container, pumped by the host's
+// user-interface loop. Every call is the host's user-interface thread's.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +51,3 @@ class AAX_IEffectGUI {
   // Released through DropReference only.
   virtual ~AAX_IEffectGUI() = default;
 };
-
-// The editor create procedure a component registers beside its effect create procedure.
-using AAX_CreateEffectGUIProc = AAX_IEffectGUI* (*)();

@@ -7,10 +7,10 @@
 
 class CACFUnknown {
  public:
-  CACFUnknown() = default;
+  CACFUnknown() { activeObjects.fetch_add(1, std::memory_order_relaxed); }
   CACFUnknown(const CACFUnknown&) = delete;
   CACFUnknown& operator=(const CACFUnknown&) = delete;
-  virtual ~CACFUnknown() = default;
+  virtual ~CACFUnknown() { activeObjects.fetch_sub(1, std::memory_order_relaxed); }
 
   // Any thread. Returns the new count.
   uint32_t AddReference() { return referenceCount.fetch_add(1, std::memory_order_relaxed) + 1; }
@@ -22,10 +22,14 @@ class CACFUnknown {
     return count;
   }
 
+  // Any thread: the objects of this module alive now; the module may be unloaded only at zero.
+  static uint32_t ActiveObjects() { return activeObjects.load(std::memory_order_relaxed); }
+
  protected:
   // Runs the deleting destructor of the whole object.
   virtual void DeleteSelf() { delete this; }
 
  private:
   std::atomic<uint32_t> referenceCount{1};
+  inline static std::atomic<uint32_t> activeObjects{0};
 };

@@ -10,15 +10,12 @@ namespace {
 std::atomic<int> gInitializedSections{0};
 std::atomic<int> gDeletedSections{0};
 
-std::mutex& UnloadListMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-std::vector<void (*)()>& UnloadList() {
-  static std::vector<void (*)()> list;
-  return list;
-}
+// Storage without a destructor: the loader runs the list from a static destructor, by which time a list
+// created after the loader (at the first registration) would already be destroyed.
+constexpr int kMaxUnloadFunctions = 32;
+std::mutex gUnloadListMutex;
+void (*gUnloadList[kMaxUnloadFunctions])() = {};
+int gUnloadCount = 0;
 
 }  // namespace
 
@@ -40,16 +37,18 @@ void DeleteCriticalSection(CRITICAL_SECTION* section) {
 namespace win {
 
 int RegisterAtUnload(void (*function)()) {
-  std::lock_guard<std::mutex> lock(UnloadListMutex());
-  UnloadList().push_back(function);
+  std::lock_guard<std::mutex> lock(gUnloadListMutex);
+  if (gUnloadCount == kMaxUnloadFunctions) return -1;
+  gUnloadList[gUnloadCount++] = function;
   return 0;
 }
 
 void RunUnloadList() {
   std::vector<void (*)()> list;
   {
-    std::lock_guard<std::mutex> lock(UnloadListMutex());
-    list.swap(UnloadList());
+    std::lock_guard<std::mutex> lock(gUnloadListMutex);
+    list.assign(gUnloadList, gUnloadList + gUnloadCount);
+    gUnloadCount = 0;
   }
   for (auto it = list.rbegin(); it != list.rend(); ++it) (*it)();
 }

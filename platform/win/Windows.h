@@ -31,7 +31,7 @@ void DeleteCriticalSection(CRITICAL_SECTION* section);
 namespace win {
 
 // The runtime library's registration of a function to run when the module is unloaded (after DllMain's
-// process detach), most recently registered first.
+// process detach), most recently registered first. Returns 0, or -1 when the list (32 entries) is full.
 int RegisterAtUnload(void (*function)());
 
 // Runs the unload list; the module loader calls it after process detach.

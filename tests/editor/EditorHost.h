@@ -9,7 +9,7 @@
 #include "editor/Editor.h"
 #include "platform/aax/AAX_IEffectGUI.h"
 #include "platform/igraphics/IGraphicsWin.h"
-#include "platform/iplug/IPlugAAX_GUI.h"
+#include "platform/iplug/AAX_CEffectGUI_IPLUG.h"
 #include "platform/iplug/Timer.h"
 #include "tests/plugin/TestInstance.h"
 

@@ -1,4 +1,4 @@
-#include "platform/iplug/IPlugAAX_GUI.h"
+#include "platform/iplug/AAX_CEffectGUI_IPLUG.h"
 
 #include <array>
 

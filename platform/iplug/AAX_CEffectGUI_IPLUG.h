@@ -1,21 +1,16 @@
-// The framework's AAX editor object: opens the instance's editor into the host's view container (or
-// off-screen), passes the host's scripted input and timer pumps on, and draws snapshots.
+// The framework's editor object: what the host gets for each editor it asks for. It opens the instance's
+// editor into the host's view container (or off-screen), passes the host's scripted input and timer pumps
+// on, and draws snapshots.
 #pragma once
 
-#include "platform/aax/AAX_IEffectGUI.h"
-#include "platform/aax/CACFUnknown.h"
+#include "platform/aax/AAX_CEffectGUI.h"
 
 namespace iplug {
 
 class IPlugAAX;
 
-class AAX_CEffectGUI_IPLUG final : public AAX_IEffectGUI, public CACFUnknown {
+class AAX_CEffectGUI_IPLUG final : public AAX_CEffectGUI {
  public:
-  AAX_CEffectGUI_IPLUG() = default;
-
-  uint32_t AddReference() override { return CACFUnknown::AddReference(); }
-  uint32_t DropReference() override { return CACFUnknown::DropReference(); }
-
   // User-interface thread, all of them (see AAX_IEffectGUI).
   AAX_Result Initialize(AAX_IEffectParameters* effectParameters) override;
   AAX_Result SetViewContainer(AAX_IViewContainer* container) override;
@@ -33,7 +28,8 @@ class AAX_CEffectGUI_IPLUG final : public AAX_IEffectGUI, public CACFUnknown {
   bool buttonHeld = false;
 };
 
-// The editor create procedure: a new editor object with one reference, for the host.
+// Host's thread asking for an editor object: the editor-object create procedure. The host owns the one
+// reference of the new object.
 AAX_IEffectGUI* CreateGuiObject();
 
 }  // namespace iplug
