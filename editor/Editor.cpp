@@ -14,7 +14,8 @@ constexpr float kHandleSize = 20.f;
 
 std::unique_ptr<IControl> MakeControl(const ControlRow& row, const BitmapRef& bitmap) {
   if (row.kind == ControlRow::kKnob)
-    return std::make_unique<IBKnobControl>(row.x, row.y, bitmap, row.param, EDirection::Vertical, kKnobGearing);
+    return std::make_unique<IBKnobControl>(row.x, row.y, bitmap, row.param, EDirection::Vertical,
+                                           kKnobGearing);
   return std::make_unique<IBSwitchControl>(row.x, row.y, bitmap, row.param);
 }
 
@@ -40,12 +41,13 @@ IGraphics* NewGraphicsContext(IGEditorDelegate& delegate, int width, int height,
 }
 
 IGraphics* CreateEditorGraphics(KAVR& plugin) {
-  return NewGraphicsContext(plugin, plugin.GetEditorWidth(), plugin.GetEditorHeight(), kEditorFPS, kEditorScale);
+  return NewGraphicsContext(plugin, plugin.GetEditorWidth(), plugin.GetEditorHeight(), kEditorFPS,
+                            kEditorScale);
 }
 
 void LayoutEditor(IGraphics* graphics) {
-  graphics->AddCornerResizer(EUIResizerMode::Scale, false, kHandleColor, kHandleMouseOverColor, kHandleDragColor,
-                             kHandleSize);
+  graphics->AddCornerResizer(EUIResizerMode::Scale, false, kHandleColor, kHandleMouseOverColor,
+                             kHandleDragColor, kHandleSize);
   graphics->AddBackground("BG.png");
   graphics->SetHoverTracking(true);
   graphics->SetMultiTouch(graphics->PlatformHasMultiTouch());

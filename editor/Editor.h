@@ -28,8 +28,8 @@ inline constexpr double kKnobGearing = 4.0;
 
 // User-interface thread, inside the editor's opening: a new graphics object for the delegate, with the
 // module's handle for its images and font. The caller takes ownership.
-iplug::igraphics::IGraphics* NewGraphicsContext(iplug::igraphics::IGEditorDelegate& delegate, int width, int height,
-                                                int fps, float scale);
+iplug::igraphics::IGraphics* NewGraphicsContext(iplug::igraphics::IGEditorDelegate& delegate, int width,
+                                                int height, int fps, float scale);
 
 // The framework's graphics factory, bound to the plug-in instance that owns it.
 iplug::igraphics::IGraphics* CreateEditorGraphics(KAVR& plugin);

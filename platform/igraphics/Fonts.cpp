@@ -26,7 +26,11 @@ std::vector<int> CodePoints(const std::string& text) {
   std::vector<int> points;
   for (size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+    const int length = lead < 0x80           ? 1
+                       : (lead >> 5) == 0x6  ? 2
+                       : (lead >> 4) == 0xE  ? 3
+                       : (lead >> 3) == 0x1E ? 4
+                                             : 1;
     int point = length == 1 ? lead : lead & (0x3F >> (length - 1));
     bool whole = i + size_t(length) <= text.size();
     for (int k = 1; whole && k < length; ++k) {
@@ -46,7 +50,8 @@ struct Font::Face {
   stbtt_fontinfo info;
 };
 
-Font::Font(std::vector<unsigned char> fontBytes) : bytes(std::move(fontBytes)), face(std::make_unique<Face>()) {
+Font::Font(std::vector<unsigned char> fontBytes)
+    : bytes(std::move(fontBytes)), face(std::make_unique<Face>()) {
   const int offset = stbtt_GetFontOffsetForIndex(bytes.data(), 0);
   valid = offset >= 0 && stbtt_InitFont(&face->info, bytes.data(), offset) != 0;
 }
@@ -111,7 +116,8 @@ TextMask Font::Rasterise(const std::string& text, float pixelSize) const {
     int advance = 0, bearing = 0;
     stbtt_GetCodepointHMetrics(&face->info, c, &advance, &bearing);
     penX += float(advance) * scale;
-    if (i + 1 < points.size()) penX += float(stbtt_GetCodepointKernAdvance(&face->info, c, points[i + 1])) * scale;
+    if (i + 1 < points.size())
+      penX += float(stbtt_GetCodepointKernAdvance(&face->info, c, points[i + 1])) * scale;
   }
   return mask;
 }

@@ -49,7 +49,8 @@ void IControl::SetValueFromUserInput(double normalized) {
 }
 
 IBitmapControl::IBitmapControl(float x, float y, const BitmapRef& bitmap, int paramIdx)
-    : IControl({x, y, x + float(bitmap.FrameWidth()), y + float(bitmap.FrameHeight())}, paramIdx), bitmap(bitmap) {}
+    : IControl({x, y, x + float(bitmap.FrameWidth()), y + float(bitmap.FrameHeight())}, paramIdx),
+      bitmap(bitmap) {}
 
 int IBitmapControl::ShownFrame() const {
   const int frames = bitmap.frames;
@@ -79,7 +80,9 @@ void IBKnobControl::OnMouseDown(float, float, const IMouseMod&) {
   GetUI()->HideMouseCursor(true);
 }
 
-void IBKnobControl::OnMouseUp(float, float, const IMouseMod&) { GetUI()->HideMouseCursor(false); }
+void IBKnobControl::OnMouseUp(float, float, const IMouseMod&) {
+  GetUI()->HideMouseCursor(false);
+}
 
 void IBKnobControl::OnMouseDrag(float, float, float dX, float dY, const IMouseMod& mod) {
   const double fine = (mod.S || mod.C) ? 10.0 : 1.0;
@@ -118,14 +121,17 @@ void IBSwitchControl::OnMouseDown(float, float, const IMouseMod& mod) {
   SetValueFromUserInput(next);
 }
 
-void IBSwitchControl::OnMouseDblClick(float x, float y, const IMouseMod& mod) { OnMouseDown(x, y, mod); }
+void IBSwitchControl::OnMouseDblClick(float x, float y, const IMouseMod& mod) {
+  OnMouseDown(x, y, mod);
+}
 
 void BubbleAboveAction(IControl* caller) {
   const IParam* param = caller->GetParam();
   if (param == nullptr || caller->GetUI() == nullptr) return;
   const double value = param->Value();
   std::string text = param->GetDisplay(value);
-  if (param->GetDisplayText(value) == nullptr && param->GetLabel()[0] != '\0') text += std::string(" ") + param->GetLabel();
+  if (param->GetDisplayText(value) == nullptr && param->GetLabel()[0] != '\0')
+    text += std::string(" ") + param->GetLabel();
   caller->GetUI()->ShowBubble(*caller, text);
 }
 

@@ -112,8 +112,8 @@ class IBitmapControl : public IControl {
 // ten times finer with shift or control; the wheel moves it; the pointer is hidden while dragging.
 class IBKnobControl : public IBitmapControl {
  public:
-  IBKnobControl(float x, float y, const BitmapRef& bitmap, int paramIdx, EDirection direction = EDirection::Vertical,
-                double gearing = 4.0);
+  IBKnobControl(float x, float y, const BitmapRef& bitmap, int paramIdx,
+                EDirection direction = EDirection::Vertical, double gearing = 4.0);
 
   // User-interface thread, all four.
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;

@@ -8,7 +8,12 @@ namespace iplug::igraphics {
 
 ICornerResizerControl::ICornerResizerControl(EUIResizerMode mode, float size, const IColor& color,
                                              const IColor& mouseOverColor, const IColor& dragColor)
-    : IControl({}), mode(mode), size(size), color(color), mouseOverColor(mouseOverColor), dragColor(dragColor) {}
+    : IControl({}),
+      mode(mode),
+      size(size),
+      color(color),
+      mouseOverColor(mouseOverColor),
+      dragColor(dragColor) {}
 
 void ICornerResizerControl::OnInit() {
   restoreWidth = GetUI()->Width();

@@ -99,7 +99,8 @@ bool IGraphics::AddFont(const char* fontID, const char* fileName) {
   return !bytes.empty() && RegisterFont(fontID, std::move(bytes));
 }
 
-std::shared_ptr<const APIBitmap> IGraphics::FindOrLoadBitmap(const std::string& fileName, int scale, bool& decoded) {
+std::shared_ptr<const APIBitmap> IGraphics::FindOrLoadBitmap(const std::string& fileName, int scale,
+                                                             bool& decoded) {
   BitmapCache& cache = Cache();
   const auto key = std::make_pair(fileName, scale);
   {
@@ -146,8 +147,12 @@ IControl* IGraphics::AddControl(std::unique_ptr<IControl> control, int tag, cons
   return added;
 }
 
-int IGraphics::WindowWidth() const { return int(float(width) * drawScale); }
-int IGraphics::WindowHeight() const { return int(float(height) * drawScale); }
+int IGraphics::WindowWidth() const {
+  return int(float(width) * drawScale);
+}
+int IGraphics::WindowHeight() const {
+  return int(float(height) * drawScale);
+}
 
 void IGraphics::Resize(int newWidth, int newHeight, float newScale) {
   width = newWidth;
@@ -212,7 +217,9 @@ void IGraphics::OnMouseDblClick(float x, float y, const IMouseMod& mod) {
   if (IControl* control = BeginPress(x, y, mod)) control->OnMouseDblClick(x, y, mod);
 }
 
-void IGraphics::OnMouseUp(float x, float y, const IMouseMod& mod) { ReleaseCapture(x, y, mod); }
+void IGraphics::OnMouseUp(float x, float y, const IMouseMod& mod) {
+  ReleaseCapture(x, y, mod);
+}
 
 void IGraphics::ReleaseCapture(float x, float y, const IMouseMod& mod) {
   IControl* control = std::exchange(captured, nullptr);

@@ -36,8 +36,8 @@ class IGraphics {
   // --- What a layout calls (user-interface thread, inside the editor's opening).
 
   // Keeps only the first handle of a graphics object.
-  void AddCornerResizer(EUIResizerMode mode, bool layoutOnResize, const IColor& color, const IColor& mouseOverColor,
-                        const IColor& dragColor, float size);
+  void AddCornerResizer(EUIResizerMode mode, bool layoutOnResize, const IColor& color,
+                        const IColor& mouseOverColor, const IColor& dragColor, float size);
   // A one-frame bitmap control of the image's size at (0, 0), at the front of the control list.
   void AddBackground(const char* fileName);
   void SetHoverTracking(bool enable) { hoverTracking = enable; }
@@ -136,10 +136,12 @@ class IGraphics {
 
  protected:
   // The bytes of a module resource of this name and type, else of the file; empty when neither exists.
-  virtual std::vector<unsigned char> LoadResourceBytes(const std::string& resourceName, const std::string& fileName,
+  virtual std::vector<unsigned char> LoadResourceBytes(const std::string& resourceName,
+                                                       const std::string& fileName,
                                                        const char* type) const = 0;
   // The back end's bitmap from encoded image bytes; null when they do not decode.
-  virtual std::shared_ptr<const APIBitmap> DecodeBitmap(std::span<const unsigned char> bytes, int resolution) = 0;
+  virtual std::shared_ptr<const APIBitmap> DecodeBitmap(std::span<const unsigned char> bytes,
+                                                        int resolution) = 0;
   // The window or surface follows the new size and scales.
   virtual void PlatformResize() {}
 

@@ -21,9 +21,12 @@ void SetSource(cairo_t* context, const IColor& color) {
 APIBitmap::APIBitmap(cairo_surface_t* surface, int widthPixels, int heightPixels, int resolution)
     : surface(surface), widthPixels(widthPixels), heightPixels(heightPixels), resolution(resolution) {}
 
-APIBitmap::~APIBitmap() { cairo_surface_destroy(surface); }
+APIBitmap::~APIBitmap() {
+  cairo_surface_destroy(surface);
+}
 
-std::shared_ptr<const APIBitmap> IGraphicsCairo::DecodeBitmap(std::span<const unsigned char> bytes, int resolution) {
+std::shared_ptr<const APIBitmap> IGraphicsCairo::DecodeBitmap(std::span<const unsigned char> bytes,
+                                                              int resolution) {
   int w = 0, h = 0, channels = 0;
   unsigned char* rgba = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 4);
   if (rgba == nullptr) return nullptr;
@@ -147,7 +150,8 @@ void IGraphicsCairo::DrawText(const TextStyle& style, const std::string& text, c
   unsigned char* data = cairo_image_surface_get_data(coverage);
   const int stride = cairo_image_surface_get_stride(coverage);
   for (int row = 0; row < mask.height; ++row)
-    std::copy_n(mask.coverage.data() + size_t(row) * size_t(mask.width), mask.width, data + size_t(row) * size_t(stride));
+    std::copy_n(mask.coverage.data() + size_t(row) * size_t(mask.width), mask.width,
+                data + size_t(row) * size_t(stride));
   cairo_surface_mark_dirty(coverage);
   SetSource(context, style.color);
   cairo_mask_surface(context, coverage, x, y);

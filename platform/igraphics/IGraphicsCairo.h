@@ -26,7 +26,8 @@ class IGraphicsCairo : public IGraphics {
   void RenderInto(cairo_surface_t* target);
   // Pixels of the surface per point: draw scale times screen scale.
   float PixelScale() const { return GetDrawScale() * GetScreenScale(); }
-  std::shared_ptr<const APIBitmap> DecodeBitmap(std::span<const unsigned char> bytes, int resolution) override;
+  std::shared_ptr<const APIBitmap> DecodeBitmap(std::span<const unsigned char> bytes,
+                                                int resolution) override;
 
  private:
   void RoundRectPath(const IRECT& bounds, float radius);

@@ -1,7 +1,5 @@
 #include "platform/igraphics/IGraphicsWin.h"
 
-#include "platform/win/Resources.h"
-
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
@@ -13,6 +11,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include "platform/win/Resources.h"
 
 namespace iplug::igraphics {
 
@@ -83,12 +83,20 @@ struct IGraphicsWin::Window {
 IGraphicsWin::IGraphicsWin(IGEditorDelegate& delegate, int width, int height, int fps, float scale)
     : IGraphicsCairo(delegate, width, height, fps, scale) {}
 
-IGraphicsWin::~IGraphicsWin() { CloseWindow(); }
+IGraphicsWin::~IGraphicsWin() {
+  CloseWindow();
+}
 
-int IGraphicsWin::SurfaceWidth() const { return std::max(1, int(float(Width()) * PixelScale())); }
-int IGraphicsWin::SurfaceHeight() const { return std::max(1, int(float(Height()) * PixelScale())); }
+int IGraphicsWin::SurfaceWidth() const {
+  return std::max(1, int(float(Width()) * PixelScale()));
+}
+int IGraphicsWin::SurfaceHeight() const {
+  return std::max(1, int(float(Height()) * PixelScale()));
+}
 
-unsigned long IGraphicsWin::ChildWindow() const { return window ? window->child : 0; }
+unsigned long IGraphicsWin::ChildWindow() const {
+  return window ? window->child : 0;
+}
 
 void* IGraphicsWin::OpenWindow(void* parent) {
   const auto* host = static_cast<const PlatformParent*>(parent);
@@ -103,8 +111,9 @@ void* IGraphicsWin::OpenWindow(void* parent) {
   window = std::move(opened);
   if (window->display != nullptr) {
     Display* display = window->display;
-    window->child = XCreateSimpleWindow(display, host->window, 0, 0, unsigned(SurfaceWidth()),
-                                        unsigned(SurfaceHeight()), 0, 0, BlackPixel(display, DefaultScreen(display)));
+    window->child =
+        XCreateSimpleWindow(display, host->window, 0, 0, unsigned(SurfaceWidth()), unsigned(SurfaceHeight()),
+                            0, 0, BlackPixel(display, DefaultScreen(display)));
     XSelectInput(display, window->child,
                  ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
                      LeaveWindowMask | StructureNotifyMask);
@@ -118,7 +127,8 @@ void* IGraphicsWin::OpenWindow(void* parent) {
     XFlush(display);
   }
   PlatformResize();
-  displayTimer = Timer::Create([this](Timer&) { OnDisplayTick(); }, uint32_t(std::max(1, 1000 / std::max(FPS(), 1))));
+  displayTimer =
+      Timer::Create([this](Timer&) { OnDisplayTick(); }, uint32_t(std::max(1, 1000 / std::max(FPS(), 1))));
   if (window->child != 0) return reinterpret_cast<void*>(uintptr_t(window->child));
   return window->surface;
 }
@@ -224,9 +234,10 @@ void IGraphicsWin::OnDisplayTick() {
   const int h = cairo_image_surface_get_height(window->surface);
   const int screen = DefaultScreen(display);
   // The surface's 32-bit words are the 24-bit TrueColor visual's pixels.
-  XImage* image = XCreateImage(display, DefaultVisual(display, screen), unsigned(DefaultDepth(display, screen)),
-                               ZPixmap, 0, reinterpret_cast<char*>(cairo_image_surface_get_data(window->surface)),
-                               unsigned(w), unsigned(h), 32, cairo_image_surface_get_stride(window->surface));
+  XImage* image =
+      XCreateImage(display, DefaultVisual(display, screen), unsigned(DefaultDepth(display, screen)), ZPixmap,
+                   0, reinterpret_cast<char*>(cairo_image_surface_get_data(window->surface)), unsigned(w),
+                   unsigned(h), 32, cairo_image_surface_get_stride(window->surface));
   if (image != nullptr) {
     XPutImage(display, window->child, window->gc, image, 0, 0, 0, 0, unsigned(w), unsigned(h));
     image->data = nullptr;  // the surface's memory, not the image's
@@ -236,9 +247,11 @@ void IGraphicsWin::OnDisplayTick() {
 }
 
 std::vector<unsigned char> IGraphicsWin::LoadResourceBytes(const std::string& resourceName,
-                                                          const std::string& fileName, const char* type) const {
+                                                           const std::string& fileName,
+                                                           const char* type) const {
   if (HRSRC resource = FindResourceA(moduleInstance, resourceName.c_str(), type)) {
-    const auto* bytes = static_cast<const unsigned char*>(LockResource(LoadResource(moduleInstance, resource)));
+    const auto* bytes =
+        static_cast<const unsigned char*>(LockResource(LoadResource(moduleInstance, resource)));
     if (bytes != nullptr) return {bytes, bytes + SizeofResource(moduleInstance, resource)};
   }
   std::ifstream file(fileName, std::ios::binary);

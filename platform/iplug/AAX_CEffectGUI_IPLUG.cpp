@@ -139,10 +139,13 @@ AAX_Result AAX_CEffectGUI_IPLUG::DrawToPNG(const char* path) {
 }
 
 uint64_t AAX_CEffectGUI_IPLUG::GetNativeChildWindow() const {
-  const auto* graphics = plug != nullptr ? static_cast<const igraphics::IGraphicsWin*>(plug->GetUI()) : nullptr;
+  const auto* graphics =
+      plug != nullptr ? static_cast<const igraphics::IGraphicsWin*>(plug->GetUI()) : nullptr;
   return graphics != nullptr ? graphics->ChildWindow() : 0;
 }
 
-AAX_IEffectGUI* CreateGuiObject() { return new AAX_CEffectGUI_IPLUG; }
+AAX_IEffectGUI* CreateGuiObject() {
+  return new AAX_CEffectGUI_IPLUG;
+}
 
 }  // namespace iplug

@@ -25,7 +25,9 @@ int IGEditorDelegate::ReadEditorState(const ChunkBuffer& chunk, int pos) {
   return pos;
 }
 
-void IGEditorDelegate::GraphicsDeleter::operator()(IGraphics* doomed) const { delete doomed; }
+void IGEditorDelegate::GraphicsDeleter::operator()(IGraphics* doomed) const {
+  delete doomed;
+}
 
 void* IGEditorDelegate::OpenEditor(void* parent) {
   if (!graphics) graphics.reset(BuildGraphics());
@@ -56,7 +58,9 @@ void IGEditorDelegate::CloseEditor() {
   editorOpen.store(false, std::memory_order_relaxed);
 }
 
-bool IGEditorDelegate::EditorIsOpen() const { return editorOpen.load(std::memory_order_relaxed); }
+bool IGEditorDelegate::EditorIsOpen() const {
+  return editorOpen.load(std::memory_order_relaxed);
+}
 
 IGEditorDelegate::EditorState IGEditorDelegate::OpenEditorState() const {
   return {editorWidth.load(std::memory_order_relaxed), editorHeight.load(std::memory_order_relaxed),
@@ -91,7 +95,8 @@ void IGEditorDelegate::DrainValueQueue() {
   }
   if (!graphics) return;
   for (const QueuedValue& queued : values)
-    graphics->SetControlValueFromDelegate(queued.paramIdx, GetParam(queued.paramIdx)->ToNormalized(queued.value));
+    graphics->SetControlValueFromDelegate(queued.paramIdx,
+                                          GetParam(queued.paramIdx)->ToNormalized(queued.value));
 }
 
 void IGEditorDelegate::PushValueToEditor(int paramIdx) {

@@ -56,7 +56,8 @@ void Timer::ProcessTimers(Clock::time_point now) {
     {
       // Only this thread destroys its timers, so a timer still registered here stays alive for its call.
       std::lock_guard<std::mutex> lock(RegistryMutex());
-      if (!IsRegistered(timer) || now - timer->lastRun < std::chrono::milliseconds(timer->intervalMs)) continue;
+      if (!IsRegistered(timer) || now - timer->lastRun < std::chrono::milliseconds(timer->intervalMs))
+        continue;
       timer->lastRun = now;
     }
     timer->callback(*timer);

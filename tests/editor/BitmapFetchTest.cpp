@@ -24,7 +24,8 @@ TEST(BitmapFetch, TheFirstFetchOfEachImageFindsItOnTheThirdLookupAt100PercentAnd
       firstLookups.try_emplace(record.name, record.lookups);
     }
     EXPECT_EQ(firstLookups.size(), 9u);  // the background and eight strips
-    for (const auto& [name, lookups] : firstLookups) EXPECT_EQ(lookups, c.lookups) << name << " at " << c.screenScale;
+    for (const auto& [name, lookups] : firstLookups)
+      EXPECT_EQ(lookups, c.lookups) << name << " at " << c.screenScale;
   }
 }
 

@@ -11,8 +11,8 @@ namespace {
 using namespace iplug::igraphics;
 
 constexpr ParamIndex kSwitches[] = {kBypass, kPhaseInvert, kPad, kSaturationCurve, kGain, kOversampling};
-constexpr ParamIndex kAllControls[] = {kLevel,  kOutput,       kHighGain, kLowGain,         kBypass,
-                                       kGain,   kOversampling, kPad,      kSaturationCurve, kPhaseInvert};
+constexpr ParamIndex kAllControls[] = {kLevel, kOutput,       kHighGain, kLowGain,         kBypass,
+                                       kGain,  kOversampling, kPad,      kSaturationCurve, kPhaseInvert};
 
 TEST(EditorGestures, EachClickOnASwitchTogglesItShowingTheBubbleOnlyWhileHeldAndOnlyWhereTheTableSays) {
   const struct {
@@ -20,19 +20,17 @@ TEST(EditorGestures, EachClickOnASwitchTogglesItShowingTheBubbleOnlyWhileHeldAnd
     double first, second;                    // values after the first and the second click
     const char *firstBubble, *secondBubble;  // null: no bubble
   } cases[] = {
-      {kBypass, 0, 1, nullptr, nullptr},
-      {kPhaseInvert, 1, 0, nullptr, nullptr},
-      {kPad, 1, 0, nullptr, nullptr},
-      {kSaturationCurve, 1, 0, nullptr, nullptr},
-      {kGain, 1, 0, "High Gain", "Low Gain"},
-      {kOversampling, 1, 0, "Oversampling On", "Oversampling Off"},
+      {kBypass, 0, 1, nullptr, nullptr},      {kPhaseInvert, 1, 0, nullptr, nullptr},
+      {kPad, 1, 0, nullptr, nullptr},         {kSaturationCurve, 1, 0, nullptr, nullptr},
+      {kGain, 1, 0, "High Gain", "Low Gain"}, {kOversampling, 1, 0, "Oversampling On", "Oversampling Off"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.param);
     EditorHost host;
     host.Open();
     const auto [x, y] = host.Centre(c.param);
-    for (const auto& [value, bubble] : {std::pair{c.first, c.firstBubble}, std::pair{c.second, c.secondBubble}}) {
+    for (const auto& [value, bubble] :
+         {std::pair{c.first, c.firstBubble}, std::pair{c.second, c.secondBubble}}) {
       host.driver.Press(x, y);
       EXPECT_EQ(host.Value(c.param), value);
       EXPECT_EQ(host.Frame(c.param), int(value) + 1);
@@ -130,10 +128,10 @@ TEST(EditorGestures, DraggingTheLevelKnobMovesItInWholeStepsOverFourHeightsTenTi
     uint32_t modifiers;
     double expected;
   } cases[] = {
-      {0, -624, AAX_eModifiers_None, 20},   {0, 100, AAX_eModifiers_None, 0},
-      {0, -624, AAX_eModifiers_Shift, 2},   {0, -624, AAX_eModifiers_Control, 2},
-      {6, -31.2f, AAX_eModifiers_None, 7},  {6, 62.4f, AAX_eModifiers_None, 4},
-      {20, -50, AAX_eModifiers_None, 20},   {6, -1000, AAX_eModifiers_None, 20},
+      {0, -624, AAX_eModifiers_None, 20},  {0, 100, AAX_eModifiers_None, 0},
+      {0, -624, AAX_eModifiers_Shift, 2},  {0, -624, AAX_eModifiers_Control, 2},
+      {6, -31.2f, AAX_eModifiers_None, 7}, {6, 62.4f, AAX_eModifiers_None, 4},
+      {20, -50, AAX_eModifiers_None, 20},  {6, -1000, AAX_eModifiers_None, 20},
   };
   for (const auto& c : cases) {
     EditorHost host;
@@ -186,8 +184,8 @@ TEST(EditorGestures, AWheelNotchMovesASteppedKnobOneStepAndTheOutputKnobAHundred
     double start;
     float notches;
     uint32_t modifiers;
-    double expectedValue;  // stepped knobs
-    double normalisedStep;   // the output knob
+    double expectedValue;   // stepped knobs
+    double normalisedStep;  // the output knob
   } cases[] = {
       {kHighGain, 1, 1, AAX_eModifiers_None, 2, 0},    {kHighGain, 1, -1, AAX_eModifiers_None, 0, 0},
       {kLowGain, 2, 1, AAX_eModifiers_None, 2, 0},     {kLevel, 6, 1, AAX_eModifiers_Shift, 7, 0},
@@ -211,13 +209,16 @@ TEST(EditorGestures, AWheelNotchMovesASteppedKnobOneStepAndTheOutputKnobAHundred
   }
 }
 
-TEST(EditorGestures, TheCornerHandleScalesByTheSmallerRatioWithinHalfAndTwiceAndADoubleClickRestoresScaleOne) {
+TEST(EditorGestures,
+     TheCornerHandleScalesByTheSmallerRatioWithinHalfAndTwiceAndADoubleClickRestoresScaleOne) {
   const struct {
     float toX, toY;  // from (250, 650)
     float scale;
     float viewWidth, viewHeight;
   } cases[] = {
-      {375, 975, 1.5f, 388, 987}, {500, 780, 1.2f, 310, 789}, {10000, 10000, 2.f, 518, 1316},
+      {375, 975, 1.5f, 388, 987},
+      {500, 780, 1.2f, 310, 789},
+      {10000, 10000, 2.f, 518, 1316},
       {5, 10, 0.5f, 129, 329},
   };
   for (const auto& c : cases) {

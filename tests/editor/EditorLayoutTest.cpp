@@ -17,16 +17,11 @@ struct LayoutRow {
 
 // In the order the layout adds them, after the background.
 constexpr LayoutRow kLayout[] = {
-    {kLevel, true, {51, 380, 207, 536}, true},
-    {kOutput, true, {100, 563, 158, 621}, true},
-    {kHighGain, true, {139, 169, 197, 227}, true},
-    {kLowGain, true, {60, 169, 118, 227}, true},
-    {kBypass, false, {112, 15, 144, 47}, false},
-    {kPhaseInvert, false, {156, 297, 186, 327}, false},
-    {kPad, false, {114, 297, 144, 327}, false},
-    {kSaturationCurve, false, {72, 297, 102, 327}, false},
-    {kGain, false, {98, 82, 156, 140}, true},
-    {kOversampling, false, {80, 247, 180, 259}, true},
+    {kLevel, true, {51, 380, 207, 536}, true},     {kOutput, true, {100, 563, 158, 621}, true},
+    {kHighGain, true, {139, 169, 197, 227}, true}, {kLowGain, true, {60, 169, 118, 227}, true},
+    {kBypass, false, {112, 15, 144, 47}, false},   {kPhaseInvert, false, {156, 297, 186, 327}, false},
+    {kPad, false, {114, 297, 144, 327}, false},    {kSaturationCurve, false, {72, 297, 102, 327}, false},
+    {kGain, false, {98, 82, 156, 140}, true},      {kOversampling, false, {80, 247, 180, 259}, true},
 };
 
 TEST(EditorLayout, TheBackgroundComesFirstThenTheTenControlsOfTheTableInOrder) {
@@ -86,8 +81,8 @@ TEST(EditorLayout, OpeningAtTheDefaultsShowsTheFrameOfEachDefaultValue) {
     ParamIndex param;
     int frame;
   } cases[] = {
-      {kLevel, 7}, {kOutput, 31}, {kHighGain, 2}, {kLowGain, 2},        {kBypass, 2},
-      {kGain, 1},  {kOversampling, 1}, {kSaturationCurve, 1}, {kPad, 1}, {kPhaseInvert, 1},
+      {kLevel, 7}, {kOutput, 31},      {kHighGain, 2},        {kLowGain, 2}, {kBypass, 2},
+      {kGain, 1},  {kOversampling, 1}, {kSaturationCurve, 1}, {kPad, 1},     {kPhaseInvert, 1},
   };
   EditorHost host;
   host.Open();
@@ -118,7 +113,8 @@ TEST(EditorLayout, ClosingAndReopeningShowsEveryControlOnceAtTheFrameOfTheCurren
   ASSERT_EQ(graphics.NControls(), 11);
   for (const LayoutRow& row : kLayout) {
     int bound = 0;
-    for (int i = 0; i < graphics.NControls(); ++i) bound += graphics.GetControl(i)->GetParamIdx() == row.param;
+    for (int i = 0; i < graphics.NControls(); ++i)
+      bound += graphics.GetControl(i)->GetParamIdx() == row.param;
     EXPECT_EQ(bound, 1) << row.param;
   }
   EXPECT_EQ(host.Frame(kGain), 2);

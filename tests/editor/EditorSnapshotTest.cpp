@@ -11,8 +11,9 @@ namespace {
 std::pair<int, int> PngSize(const char* path) {
   cairo_surface_t* image = cairo_image_surface_create_from_png(path);
   const bool ok = cairo_surface_status(image) == CAIRO_STATUS_SUCCESS;
-  const std::pair<int, int> size = ok ? std::pair{cairo_image_surface_get_width(image), cairo_image_surface_get_height(image)}
-                                      : std::pair{0, 0};
+  const std::pair<int, int> size =
+      ok ? std::pair{cairo_image_surface_get_width(image), cairo_image_surface_get_height(image)}
+         : std::pair{0, 0};
   cairo_surface_destroy(image);
   return size;
 }

@@ -29,7 +29,8 @@ class XServer {
  public:
   XServer() {
     const int first = 100 + int(getpid() % 500) * 4;
-    for (int number = first; number < first + 8 && display.empty(); ++number) Start(":" + std::to_string(number));
+    for (int number = first; number < first + 8 && display.empty(); ++number)
+      Start(":" + std::to_string(number));
   }
   ~XServer() { Stop(); }
   bool Running() const { return !display.empty(); }
@@ -97,7 +98,8 @@ std::vector<uint32_t> SurfacePixels(cairo_surface_t* surface) {
   const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
   for (int y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(cairo_image_surface_get_stride(surface)));
+    const auto* row =
+        reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(cairo_image_surface_get_stride(surface)));
     for (int x = 0; x < width; ++x) pixels.push_back(row[x] & 0xFFFFFF);
   }
   return pixels;
@@ -107,8 +109,9 @@ void WritePng(const std::vector<uint32_t>& pixels, int width, int height, const 
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   auto* data = cairo_image_surface_get_data(surface);
   for (int y = 0; y < height; ++y)
-    std::copy_n(pixels.data() + size_t(y) * size_t(width), width,
-                reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(cairo_image_surface_get_stride(surface))));
+    std::copy_n(
+        pixels.data() + size_t(y) * size_t(width), width,
+        reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(cairo_image_surface_get_stride(surface))));
   cairo_surface_mark_dirty(surface);
   cairo_surface_write_to_png(surface, path);
   cairo_surface_destroy(surface);
@@ -146,7 +149,8 @@ class EditorWindow : public ::testing::Test {
   void ClickThroughServer(float x, float y, unsigned int button = Button1) {
     int rootX = 0, rootY = 0;
     Window ignored;
-    XTranslateCoordinates(display, child, DefaultRootWindow(display), int(x), int(y), &rootX, &rootY, &ignored);
+    XTranslateCoordinates(display, child, DefaultRootWindow(display), int(x), int(y), &rootX, &rootY,
+                          &ignored);
     XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, 0);
     XTestFakeButtonEvent(display, button, True, 0);
     XTestFakeButtonEvent(display, button, False, 0);
@@ -175,7 +179,8 @@ TEST_F(EditorWindow, TheChildWindowOpensInsideTheHostsWindowAtTheEditorsSize) {
 TEST_F(EditorWindow, AClickThroughTheServerTurnsTheBypassSelectorOffAndTheWindowShowsIt) {
   const auto [x, y] = host->Centre(kBypass);
   ClickThroughServer(x, y);
-  ASSERT_TRUE(PumpUntil(*host->gui, [&] { return host->Value(kBypass) == 0 && !host->Graphics().IsDirty(); }));
+  ASSERT_TRUE(
+      PumpUntil(*host->gui, [&] { return host->Value(kBypass) == 0 && !host->Graphics().IsDirty(); }));
   XSync(display, False);
   const std::vector<uint32_t> shown = Screenshot(display, child, 259, 658);
   WritePng(shown, 259, 658, "window-screenshot.png");
@@ -206,7 +211,8 @@ TEST_F(EditorWindow, TwoQuickClicksOnTheCornerHandleThroughTheServerAreADoubleCl
   EXPECT_TRUE(PumpUntil(*host->gui, [&] { return host->Graphics().GetDrawScale() == 1.f; }));
   EXPECT_TRUE(PumpUntil(*host->gui, [&] {
     XWindowAttributes attributes{};
-    return XGetWindowAttributes(display, child, &attributes) && attributes.width == 259 && attributes.height == 658;
+    return XGetWindowAttributes(display, child, &attributes) && attributes.width == 259 &&
+           attributes.height == 658;
   }));
 }
 

@@ -32,7 +32,9 @@ class TestDelegate final : public iplug::igraphics::IGEditorDelegate {
   }
   ~TestDelegate() override { CloseEditor(); }
 
-  iplug::igraphics::IGraphicsWin& Graphics() const { return *static_cast<iplug::igraphics::IGraphicsWin*>(GetUI()); }
+  iplug::igraphics::IGraphicsWin& Graphics() const {
+    return *static_cast<iplug::igraphics::IGraphicsWin*>(GetUI());
+  }
   void Open(float screenScale = 1.f) {
     iplug::igraphics::PlatformParent offScreen{0, screenScale};
     ASSERT_NE(OpenEditor(&offScreen), nullptr);
@@ -40,7 +42,8 @@ class TestDelegate final : public iplug::igraphics::IGEditorDelegate {
   // The pixel of the editor drawn now.
   Argb Pixel(int x, int y) const {
     cairo_surface_t* surface = Graphics().DrawToSurface();
-    const unsigned char* row = cairo_image_surface_get_data(surface) + size_t(y) * size_t(cairo_image_surface_get_stride(surface));
+    const unsigned char* row =
+        cairo_image_surface_get_data(surface) + size_t(y) * size_t(cairo_image_surface_get_stride(surface));
     const uint32_t word = reinterpret_cast<const uint32_t*>(row)[x];
     return {uint8_t(word >> 24), uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word)};
   }
@@ -62,7 +65,8 @@ class ScratchFolder {
   }
 
   // A strip of frames stacked top to bottom, each filled with its own opaque colour.
-  void WriteStrip(const std::string& name, int widthPixels, int frameHeightPixels, const std::vector<Argb>& frames) {
+  void WriteStrip(const std::string& name, int widthPixels, int frameHeightPixels,
+                  const std::vector<Argb>& frames) {
     cairo_surface_t* surface =
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, widthPixels, frameHeightPixels * int(frames.size()));
     cairo_t* context = cairo_create(surface);

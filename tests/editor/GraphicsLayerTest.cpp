@@ -58,9 +58,8 @@ TEST(GraphicsLayer, ABitmapControlDrawsTheFrameNearestItsValueAtEveryScale) {
     float screenScale;
     Argb colour;
   } cases[] = {
-      {0.0, 1.f, kRed},    {0.24, 1.f, kRed},  {0.26, 1.f, kGreen}, {0.5, 1.f, kGreen},
-      {0.74, 1.f, kGreen}, {0.76, 1.f, kBlue}, {1.0, 1.f, kBlue},   {0.5, 2.f, kGreen},
-      {1.0, 2.f, kBlue},
+      {0.0, 1.f, kRed},   {0.24, 1.f, kRed}, {0.26, 1.f, kGreen}, {0.5, 1.f, kGreen}, {0.74, 1.f, kGreen},
+      {0.76, 1.f, kBlue}, {1.0, 1.f, kBlue}, {0.5, 2.f, kGreen},  {1.0, 2.f, kBlue},
   };
   ScratchFolder folder;
   folder.WriteStrip("S@2x.png", 40, 40, {kRed, kGreen, kBlue});
@@ -68,7 +67,8 @@ TEST(GraphicsLayer, ABitmapControlDrawsTheFrameNearestItsValueAtEveryScale) {
     TestDelegate delegate;
     IControl* strip = nullptr;
     delegate.layout = [&](IGraphics& graphics) {
-      strip = graphics.AddControl(std::make_unique<IBitmapControl>(30.f, 30.f, graphics.FetchBitmap("S.png", 3)));
+      strip =
+          graphics.AddControl(std::make_unique<IBitmapControl>(30.f, 30.f, graphics.FetchBitmap("S.png", 3)));
     };
     delegate.Open(c.screenScale);
     strip->SetValueFromDelegate(c.value);
@@ -85,11 +85,13 @@ TEST(GraphicsLayer, ControlsAreDrawnInOrderThenTheCornerHandleThenTheBubble) {
   TestDelegate delegate;
   IControl* lower = nullptr;
   delegate.layout = [&](IGraphics& graphics) {
-    graphics.AddCornerResizer(EUIResizerMode::Scale, false, {255, 0, 255, 0}, {255, 0, 255, 0}, {255, 0, 255, 0}, 20.f);
+    graphics.AddCornerResizer(EUIResizerMode::Scale, false, {255, 0, 255, 0}, {255, 0, 255, 0},
+                              {255, 0, 255, 0}, 20.f);
     graphics.AddBubble();
     graphics.AddControl(std::make_unique<IBitmapControl>(0.f, 0.f, graphics.FetchBitmap("R.png", 1)));
     graphics.AddControl(std::make_unique<IBitmapControl>(40.f, 40.f, graphics.FetchBitmap("Y.png", 1)));
-    lower = graphics.AddControl(std::make_unique<IBitmapControl>(40.f, 60.f, graphics.FetchBitmap("B.png", 1)));
+    lower =
+        graphics.AddControl(std::make_unique<IBitmapControl>(40.f, 60.f, graphics.FetchBitmap("B.png", 1)));
     graphics.AddControl(std::make_unique<IBitmapControl>(80.f, 80.f, graphics.FetchBitmap("B.png", 1)));
   };
   delegate.Open();
@@ -130,7 +132,8 @@ TEST(GraphicsLayer, OnlyWithHoverTrackingOnIsAControlToldThatThePointerEntersAnd
     IControl* target = nullptr;
     delegate.layout = [&](IGraphics& graphics) {
       graphics.SetHoverTracking(hover);
-      target = graphics.AddControl(std::make_unique<IBitmapControl>(40.f, 40.f, graphics.FetchBitmap("Y.png", 1)));
+      target =
+          graphics.AddControl(std::make_unique<IBitmapControl>(40.f, 40.f, graphics.FetchBitmap("Y.png", 1)));
     };
     delegate.Open();
     delegate.Graphics().OnMouseOver(50, 50, {});
@@ -142,7 +145,8 @@ TEST(GraphicsLayer, OnlyWithHoverTrackingOnIsAControlToldThatThePointerEntersAnd
 
 TEST(GraphicsLayer, AFontIsFoundAsAFileWhenTheModuleHasNoneAndAMissingOneFailsToLoad) {
   ScratchFolder folder;
-  std::filesystem::copy_file("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf", "Face.ttf");
+  std::filesystem::copy_file("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf",
+                             "Face.ttf");
   TestDelegate delegate;
   delegate.Open();
   EXPECT_TRUE(delegate.Graphics().AddFont("Face", "Face.ttf"));

@@ -36,7 +36,8 @@ TEST(ModuleEditor, AHostOpensTheModulesEditorFromItsDescriptionClicksASwitchAndD
   for (const auto& [kind, proc] : collection.Effect().createProcs) {
     if (kind == kAAX_ProcPtrID_Create_EffectParameters)
       createInstance = reinterpret_cast<AAX_CCreateEffectParametersProc>(proc);
-    if (kind == kAAX_ProcPtrID_Create_EffectGUI) createEditor = reinterpret_cast<AAX_CCreateEffectGUIProc>(proc);
+    if (kind == kAAX_ProcPtrID_Create_EffectGUI)
+      createEditor = reinterpret_cast<AAX_CCreateEffectGUIProc>(proc);
   }
   ASSERT_NE(createInstance, nullptr);
   ASSERT_NE(createEditor, nullptr);

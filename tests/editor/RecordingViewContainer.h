@@ -25,8 +25,12 @@ struct RecordingViewContainer final : AAX_IViewContainer {
     offeredPresses.emplace_back(identifier, modifiers);
     return takePresses;
   }
-  void BeginParameterGesture(AAX_CParamID identifier) override { gestures.push_back(std::string("begin ") + identifier); }
-  void EndParameterGesture(AAX_CParamID identifier) override { gestures.push_back(std::string("end ") + identifier); }
+  void BeginParameterGesture(AAX_CParamID identifier) override {
+    gestures.push_back(std::string("begin ") + identifier);
+  }
+  void EndParameterGesture(AAX_CParamID identifier) override {
+    gestures.push_back(std::string("end ") + identifier);
+  }
   void SetViewSize(float width, float height) override { sizes.emplace_back(width, height); }
 };
 
@@ -44,7 +48,9 @@ class GestureDriver {
   void Release(float x, float y, Event::Button button = Event::Button::Left) {
     Post({Event::Kind::Up, x, y, button});
   }
-  void Move(float x, float y, uint32_t modifiers = 0) { Post({Event::Kind::Move, x, y, Event::Button::Left, modifiers}); }
+  void Move(float x, float y, uint32_t modifiers = 0) {
+    Post({Event::Kind::Move, x, y, Event::Button::Left, modifiers});
+  }
 
   void Click(float x, float y, uint32_t modifiers = 0) {
     Press(x, y, modifiers);
