@@ -80,7 +80,6 @@ AAX_Result AAX_CEffectGUI_IPLUG::SetViewContainer(AAX_IViewContainer* container)
   igraphics::PlatformParent parent{static_cast<unsigned long>(container->GetNativeWindow()),
                                    container->GetScreenScale()};
   if (plug->OpenEditor(&parent) == nullptr) {
-    plug->CloseEditor();
     plug->SetViewContainer(nullptr);
     return AAX_ERROR_NULL_OBJECT;
   }

@@ -39,12 +39,19 @@ void* IGEditorDelegate::OpenEditor(void* parent) {
   else
     EditorResized(graphics->Width(), graphics->Height(), graphics->GetDrawScale());
   void* window = OpenPlatformWindow(parent);
+  if (window == nullptr) {
+    // No window (no display to open it on): nothing stays open, and the remembered size stays as it was.
+    graphics.reset();
+    editorOpen.store(false, std::memory_order_relaxed);
+    return nullptr;
+  }
   for (int i = 0; i < NParams(); ++i) PushValueToEditor(i);
   return window;
 }
 
 void* IGEditorDelegate::OpenPlatformWindow(void* parent) {
   void* window = graphics->OpenWindow(parent);
+  if (window == nullptr) return nullptr;
   RunLayout(graphics.get());
   graphics->OnLayoutDone();
   return window;

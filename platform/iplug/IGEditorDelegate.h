@@ -55,11 +55,12 @@ class IGEditorDelegate : public IEditorDelegate {
 
   // Builds the graphics object when there is none, applies a remembered size, opens the platform window
   // (which runs the layout) and pushes every parameter's value to the controls. `parent` is the platform's
-  // parent window, null for an off-screen surface. Returns the window, or null when nothing was built.
+  // parent window, null for an off-screen surface. Returns the window, or null when nothing was built or
+  // the window could not be opened (then nothing stays open).
   void* OpenEditor(void* parent);
   // Remembers width, height and scale, closes the window and deletes the graphics object with its controls.
   void CloseEditor();
-  // Opens the graphics object's window, then runs the layout on it.
+  // Opens the graphics object's window, then runs the layout on it; null when the window did not open.
   void* OpenPlatformWindow(void* parent);
   IGraphics* GetUI() const { return graphics.get(); }
 

@@ -216,4 +216,17 @@ TEST_F(EditorWindow, TwoQuickClicksOnTheCornerHandleThroughTheServerAreADoubleCl
   }));
 }
 
+TEST(EditorWindowWithoutServer, AnEditorWhoseWindowCannotOpenLeavesNothingOpenAndTheRememberedSizeAsItWas) {
+  setenv("DISPLAY", ":nowhere", 1);
+  EditorHost host;
+  host.container.window = 1;
+  EXPECT_NE(host.gui->SetViewContainer(&host.container), AAX_SUCCESS);
+  EXPECT_FALSE(host.plugin->EditorIsOpen());
+  EXPECT_EQ(host.plugin->GetUI(), nullptr);
+  iplug::ChunkBuffer chunk;
+  host.plugin->WriteEditorState(chunk);
+  EXPECT_EQ(chunk.Size(), 12);
+  EXPECT_EQ(std::vector<uint8_t>(chunk.GetData(), chunk.GetData() + 12), std::vector<uint8_t>(12, 0));
+}
+
 }  // namespace
