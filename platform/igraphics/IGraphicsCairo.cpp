@@ -1,6 +1,7 @@
 #include "platform/igraphics/IGraphicsCairo.h"
 
 #include <cairo.h>
+#include <dlfcn.h>
 #include <stb_image.h>
 
 #include <cmath>
@@ -11,6 +12,15 @@
 namespace iplug::igraphics {
 
 namespace {
+
+// The drawing library (and the pixel library under it) set up process-wide tables when they load and
+// never free them. Kept loaded for the process once a module brought them in, as a host process keeps its
+// system's graphics libraries, so that unloading the module strands nothing.
+const bool gDrawingLibraryPinned = [] {
+  Dl_info info{};
+  return dladdr(reinterpret_cast<void*>(&cairo_version), &info) != 0 &&
+         dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+}();
 
 void SetSource(cairo_t* context, const IColor& color) {
   cairo_set_source_rgba(context, color.R / 255.0, color.G / 255.0, color.B / 255.0, color.A / 255.0);
