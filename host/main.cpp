@@ -52,10 +52,7 @@ int main(int argc, char** argv) {
     return command->run(ParseCommandLine(*command, args.subspan(2)));
   } catch (const UsageError& error) {
     return Usage(error.what());
-  } catch (const HostError& error) {
-    std::fprintf(stderr, "aaxhost: %s\n", error.what());
-    return kFailureStatus;
-  } catch (const std::exception& error) {
+  } catch (const std::exception& error) {  // HostError, and whatever the standard library throws
     std::fprintf(stderr, "aaxhost: %s\n", error.what());
     return kFailureStatus;
   }
