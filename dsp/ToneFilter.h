@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 struct ToneFilter {
   // One row per term of the prototype's coefficients, in the order 1, L, H, L², L·H, H², L²·H, L·H², L²·H²:
@@ -59,6 +60,13 @@ struct ToneFilter {
   double smoothedHigh = 0.0;
   double w1 = 0.0, w2 = 0.0, w3 = 0.0, w4 = 0.0;  // recursion history, w1 newest
 
+  // The coefficients last formed, and the controls and rate they were formed for. Once the controls have
+  // settled, the same L and H give the same coefficients, so they are formed again only when L, H or the
+  // rate change: the samples are the same as forming them in every call.
+  Coefficients lastCoefficients{};
+  double lastLowComplement = std::numeric_limits<double>::quiet_NaN();
+  double lastHigh = std::numeric_limits<double>::quiet_NaN();
+
   // Reads and writes only the rate fields, so the caller may repeat it before every sample. Clamping before
   // the truncation toward zero gives the same whole rate as truncating first, and keeps the conversion
   // defined for rates beyond the 32-bit range.
@@ -66,6 +74,7 @@ struct ToneFilter {
     const double atLeastMin = rate > kMinRate ? rate : kMinRate;
     const double bounded = atLeastMin < kMaxRate ? atLeastMin : kMaxRate;
     const double f = static_cast<double>(static_cast<std::int32_t>(bounded));
+    if (f != clampedRate) lastHigh = std::numeric_limits<double>::quiet_NaN();
     clampedRate = f;
     rateTerms.f = f;
     rateTerms.f2 = f * f;
@@ -110,7 +119,12 @@ struct ToneFilter {
   double ProcessSample(double x, double low, double high) {
     smoothedLowComplement = (1.0 - low) * kControlWeight + smoothedLowComplement * kControlPole;
     smoothedHigh = high * kControlWeight + smoothedHigh * kControlPole;
-    const Coefficients c = CoefficientsFor(smoothedLowComplement, smoothedHigh);
+    if (smoothedLowComplement != lastLowComplement || smoothedHigh != lastHigh) {
+      lastCoefficients = CoefficientsFor(smoothedLowComplement, smoothedHigh);
+      lastLowComplement = smoothedLowComplement;
+      lastHigh = smoothedHigh;
+    }
+    const Coefficients& c = lastCoefficients;
     const double w = x - (c.a[1] * w1 + c.a[2] * w2 + c.a[3] * w3 + c.a[4] * w4) / c.a[0];
     const double out = (c.b[0] * w + c.b[1] * w1 + c.b[2] * w2 + c.b[3] * w3 + c.b[4] * w4) / c.a[0];
     w4 = w3;

@@ -36,16 +36,17 @@ class KAVR final : public iplug::IPlugAAX {
   // No allocation, no lock.
   void OnParamChange(int paramIndex) override;
 
+  // Audio thread: no allocation, no lock.
+  void ProcessAudioBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
+  // Main thread before rendering, or audio thread before a longer block than before.
+  void ResetProcessing() override;
+
   // Main thread, from the host's chunk requests: the editor's size and scale, then every parameter value.
   bool WriteState(iplug::ChunkBuffer& chunk) const override;
   // Main thread: returns the position after the values, or -1 when the data ended early.
   int ReadState(const iplug::ChunkBuffer& chunk, int startPos) override;
   // Main thread: the stored parameter values against the current ones, the editor's part left aside.
   bool StateMatches(const iplug::ChunkBuffer& chunk, int startPos) const override;
-  // Audio thread: no allocation, no lock.
-  void ProcessAudioBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
-  // Main thread before rendering, or audio thread before a longer block than before.
-  void ResetProcessing() override;
 
   const EngineSettings& GetEngineSettings() const { return settings; }
 

@@ -26,8 +26,9 @@ class CACFUnknown {
   static uint32_t ActiveObjects() { return activeObjects.load(std::memory_order_relaxed); }
 
  protected:
-  // Runs the deleting destructor of the whole object.
-  virtual void DeleteSelf() { delete this; }
+  // Runs the deleting destructor of the whole object. Out of line: a caller that inlines it guesses the
+  // object's type, and the compiler then warns of a delete at the offset of this base.
+  virtual void DeleteSelf();
 
  private:
   std::atomic<uint32_t> referenceCount{1};

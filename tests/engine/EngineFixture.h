@@ -67,3 +67,10 @@ inline void Process(KAVR& plugin, const Stereo& in, Stereo& out, int first, int 
 }
 
 inline bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Bit patterns, so that states holding NaN compare equal to themselves.
+inline std::vector<uint64_t> Bits(const std::vector<double>& values) {
+  std::vector<uint64_t> bits(values.size());
+  std::memcpy(bits.data(), values.data(), values.size() * sizeof(double));
+  return bits;
+}

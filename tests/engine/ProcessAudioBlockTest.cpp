@@ -48,7 +48,7 @@ TEST(ProcessAudioBlock, GivesTheBitsOfThePlainAlgorithmInEveryModeCurveAndRate) 
        {1, 7, 128, 333}},
       {"odd rate", 22050.5, {{0, kOversampling, 1}, {1000, kOversampling, 0}}, {512}},
   };
-  constexpr int kFrames = 4000;
+  constexpr int kFrames = 12000;  // long enough for the tone controls to settle
   for (const Scenario& scenario : scenarios) {
     SCOPED_TRACE(scenario.name);
     InstanceHolder instance;
@@ -96,13 +96,13 @@ TEST(ProcessAudioBlock, PassThroughCopiesConnectedChannelsAndTouchesNoState) {
   Process(plugin, warmUp, scratch, 0, 256);
 
   instance.SetValue(kBypass, 0);
-  const std::vector<double> before = KAVRInspector::State(plugin);
+  const std::vector<uint64_t> before = Bits(KAVRInspector::State(plugin));
   const Stereo in = Noise(300, 0.5, 4);
   Stereo out(300, 42.0);
   Process(plugin, in, out, 0, 300);
   EXPECT_EQ(out.left, in.left);
   EXPECT_EQ(out.right, std::vector<double>(300, 42.0));  // the unconnected output is left alone
-  EXPECT_EQ(KAVRInspector::State(plugin), before);
+  EXPECT_EQ(Bits(KAVRInspector::State(plugin)), before);
 }
 
 TEST(ProcessAudioBlock, LatencyIsReportedOnlyWhenItChanges) {

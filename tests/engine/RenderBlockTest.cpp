@@ -59,10 +59,10 @@ TEST(RenderBlock, TheHostsMasterBypassPassesAudioWithoutProcessing) {
   InstanceHolder instance;
   instance.Initialise();
   instance.parameters->SetParameterNormalizedValue(instance.parameters->GetMasterBypassParameterID(), 1.0);
-  const std::vector<double> before = KAVRInspector::State(*instance.plugin);
+  const std::vector<uint64_t> before = Bits(KAVRInspector::State(*instance.plugin));
   HostBuffers in = FloatNoise(2, 2000, 2);
   EXPECT_EQ(Render(instance, in, 256).data, in.data);
-  EXPECT_EQ(KAVRInspector::State(*instance.plugin), before);
+  EXPECT_EQ(Bits(KAVRInspector::State(*instance.plugin)), before);
 }
 
 TEST(RenderBlock, MonoComputesTheSecondChannelFromSilenceAndDeliversOnlyTheFirst) {

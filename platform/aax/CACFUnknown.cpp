@@ -1,0 +1,3 @@
+#include "platform/aax/CACFUnknown.h"
+
+void CACFUnknown::DeleteSelf() { delete this; }
