@@ -44,6 +44,24 @@ run_tests() {  # dir, ctest label filter (optional)
   (cd "$dir" && ctest --output-on-failure -j "$JOBS" "$@")
 }
 
+# The clip of plucked chords through the module, once as it starts and once driven hard with oversampling.
+run_demo() {
+  local host=build/aaxhost module=build/KAVR.aaxplugin
+  mkdir -p out
+  build/kavr_demo_clip out/clip.wav
+  "$host" describe "$module"
+  echo
+  echo "defaults:"
+  "$host" process "$module" out/clip.wav out/clip-defaults.wav --state-out out/clip-defaults.chunk
+  echo "oversampling on, 40 dB of drive (Gain 1, Level 20), output raised 12 dB to make up the level:"
+  "$host" process "$module" out/clip.wav out/clip-driven.wav \
+    --set Oversampling=1 --set Gain=1 --set Level=20 --set Output=12 --state-out out/clip-driven.chunk
+  echo
+  echo "in $PWD/out/:"
+  echo "  clip.wav (the input), clip-defaults.wav and clip-driven.wav (the results),"
+  echo "  clip-defaults.chunk and clip-driven.chunk (the instances' state chunks)"
+}
+
 install_missing
 stage "build" configure_and_build build RelWithDebInfo
 
@@ -57,7 +75,7 @@ case "${1:-}" in
     stage "threaded tests (thread sanitizer)" run_tests build-tsan -L threads
     ;;
   demo)
-    build/kavr_demo "${@:2}"
+    stage "demo" run_demo
     ;;
   *)
     echo "usage: $0 [test|demo]" >&2

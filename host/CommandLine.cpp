@@ -1,0 +1,135 @@
+#include "host/CommandLine.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "host/HostError.h"
+
+namespace {
+
+constexpr int kMaxBlockFrames = 1 << 20;
+
+double ParseNumber(const std::string& text) {
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(value)) return NAN;
+  return value;
+}
+
+void ApplySet(CommandLine& line, const std::string& text) {
+  const size_t equals = text.find('=');
+  if (equals == 0 || equals == std::string::npos) throw UsageError("--set " + text + ": expected NAME=VALUE");
+  const std::string name = text.substr(0, equals);
+  const double value = ParseNumber(text.substr(equals + 1));
+  if (std::isnan(value)) throw UsageError("--set " + text + ": the value of " + name + " is not a number");
+  line.settings.push_back({name, value});
+}
+
+void ApplyBlock(CommandLine& line, const std::string& text) {
+  const double frames = ParseNumber(text);
+  if (!(frames >= 1 && frames <= kMaxBlockFrames && frames == std::floor(frames)))
+    throw UsageError("--block " + text + ": expected a whole number of frames from 1 to " +
+                     std::to_string(kMaxBlockFrames));
+  line.blockFrames = int(frames);
+}
+
+struct OptionEntry {
+  Option option;
+  std::string_view flag;
+  std::string_view valueName;  // empty for a switch
+  bool repeatable;
+  void (*apply)(CommandLine&, const std::string& value);
+};
+
+constexpr OptionEntry kOptions[] = {
+    {Option::Set, "--set", "NAME=VALUE", true, ApplySet},
+    {Option::StateIn, "--state-in", "FILE", false,
+     [](CommandLine& l, const std::string& v) { l.stateIn = v; }},
+    {Option::StateOut, "--state-out", "FILE", false,
+     [](CommandLine& l, const std::string& v) { l.stateOut = v; }},
+    {Option::Out, "--out", "FILE", false, [](CommandLine& l, const std::string& v) { l.out = v; }},
+    {Option::Block, "--block", "N", false, ApplyBlock},
+    {Option::Bypass, "--bypass", "", false, [](CommandLine& l, const std::string&) { l.bypass = true; }},
+    {Option::NoCompensation, "--no-compensation", "", false,
+     [](CommandLine& l, const std::string&) { l.compensate = false; }},
+};
+
+const OptionEntry& Entry(Option option) {
+  return *std::find_if(std::begin(kOptions), std::end(kOptions),
+                       [option](const OptionEntry& entry) { return entry.option == option; });
+}
+
+bool Offers(const CommandEntry& command, Option option) {
+  return std::ranges::count(command.required, option) + std::ranges::count(command.optional, option) > 0;
+}
+
+std::string OptionUsage(const OptionEntry& entry) {
+  std::string text(entry.flag);
+  if (!entry.valueName.empty()) text += " " + std::string(entry.valueName);
+  return text;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const CommandEntry& command, std::span<const char* const> args) {
+  CommandLine line;
+  std::vector<Option> seen;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string arg = args[i];
+    if (!arg.starts_with("--")) {
+      line.arguments.push_back(arg);
+      continue;
+    }
+    // "--flag value" and "--flag=value" are the same.
+    const size_t equals = arg.find('=');
+    const std::string flag = arg.substr(0, equals);
+    const auto entry = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                    [&](const OptionEntry& s) { return s.flag == flag; });
+    if (entry == std::end(kOptions) || !Offers(command, entry->option))
+      throw UsageError(std::string(command.name) + " has no option " + flag);
+    if (!entry->repeatable && std::ranges::count(seen, entry->option) > 0)
+      throw UsageError(flag + " is given twice");
+    seen.push_back(entry->option);
+
+    std::string value;
+    if (entry->valueName.empty()) {
+      if (equals != std::string::npos) throw UsageError(flag + " takes no value");
+    } else if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      throw UsageError(flag + " needs " + std::string(entry->valueName));
+    }
+    entry->apply(line, value);
+  }
+
+  if (line.arguments.size() != command.positionals.size()) {
+    std::string expected;
+    for (std::string_view name : command.positionals) expected += " " + std::string(name);
+    throw UsageError(std::string(command.name) + " takes" + expected);
+  }
+  for (Option option : command.required)
+    if (std::ranges::count(seen, option) == 0)
+      throw UsageError(std::string(command.name) + " needs " + OptionUsage(Entry(option)));
+  return line;
+}
+
+std::string UsageText(std::span<const CommandEntry> commands) {
+  std::string text;
+  for (const CommandEntry& command : commands) {
+    text += text.empty() ? "usage: aaxhost " : "       aaxhost ";
+    text += command.name;
+    for (std::string_view name : command.positionals) text += " " + std::string(name);
+    for (Option option : command.required) text += " " + OptionUsage(Entry(option));
+    for (Option option : command.optional) {
+      const OptionEntry& entry = Entry(option);
+      text += " [" + OptionUsage(entry) + "]" + (entry.repeatable ? "..." : "");
+    }
+    text += "\n";
+  }
+  return text;
+}

@@ -1,0 +1,41 @@
+// The command line of aaxhost: a command, its positional arguments and its options, each command and
+// each option described once in a table.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A host parameter by name or identifier, and a value in its own units.
+struct ParameterSetting {
+  std::string name;
+  double value;
+};
+
+struct CommandLine {
+  std::vector<std::string> arguments;  // the positional ones, in order
+  std::vector<ParameterSetting> settings;
+  std::string stateIn;
+  std::string stateOut;
+  std::string out;
+  int blockFrames = 512;
+  bool bypass = false;
+  bool compensate = true;
+};
+
+enum class Option { Set, StateIn, StateOut, Out, Block, Bypass, NoCompensation };
+
+struct CommandEntry {
+  std::string_view name;
+  std::vector<std::string_view> positionals;
+  std::vector<Option> required;
+  std::vector<Option> optional;
+  int (*run)(const CommandLine&);  // returns the exit status; throws HostError
+};
+
+// Throws UsageError naming what is wrong.
+CommandLine ParseCommandLine(const CommandEntry& command, std::span<const char* const> args);
+
+// One line per command, with its arguments and options.
+std::string UsageText(std::span<const CommandEntry> commands);

@@ -1,0 +1,14 @@
+// The commands of aaxhost. Each returns the exit status of a run that went through and throws
+// HostError for one that did not.
+#pragma once
+
+#include "host/CommandLine.h"
+
+// MODULE: the module's description, then the host parameters of one instance.
+int RunDescribe(const CommandLine& line);
+
+// MODULE IN OUT: the input file through one instance of the component that takes its channels.
+int RunProcess(const CommandLine& line);
+
+// MODULE --out FILE: the state chunk of a new instance after the restored state and the settings.
+int RunState(const CommandLine& line);

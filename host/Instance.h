@@ -1,0 +1,45 @@
+// One instance of an effect as the host holds it: made by the effect's create procedure, initialised with
+// the host's controller, driven through its host parameters and its state chunk on the main thread, and
+// released at the end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/CommandLine.h"
+#include "host/Description.h"
+#include "platform/aax/AAX_IController.h"
+#include "platform/aax/AAX_IEffectParameters.h"
+
+class Instance {
+ public:
+  // Main thread. Throws HostError when the effect has no create procedure, or the instance cannot be
+  // created or initialised.
+  Instance(const EffectDescription& effect, AAX_IController& controller);
+  // Main thread, with no render call running.
+  ~Instance();
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  AAX_IEffectParameters* Effect() const { return effect; }
+
+  // The host parameters in the instance's order, the master bypass among them.
+  std::vector<AAX_IParameter*> HostParameters() const;
+
+  // Main thread: a host parameter by name (in any case) or identifier; throws HostError for none.
+  AAX_IParameter& FindParameter(const std::string& nameOrIdentifier) const;
+
+  // Main thread, as automation: the value in the parameter's own units, normalised through its taper.
+  void Automate(const ParameterSetting& setting);
+  void SetMasterBypass(bool on);
+
+  // Main thread: the instance's state chunk; throws HostError when the instance refuses.
+  std::vector<uint8_t> SaveState() const;
+  void RestoreState(const std::vector<uint8_t>& data);
+
+ private:
+  AAX_CTypeID StateChunkId() const;
+
+  AAX_IEffectParameters* effect = nullptr;
+};

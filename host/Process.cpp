@@ -1,0 +1,126 @@
+// `aaxhost process` and `aaxhost state`: an instance set up from a state file and settings, then a file
+// rendered through it, or its state saved.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "host/AudioFile.h"
+#include "host/AudioThread.h"
+#include "host/Commands.h"
+#include "host/HostController.h"
+#include "host/HostError.h"
+#include "host/Instance.h"
+#include "host/Module.h"
+#include "host/OfflineProcess.h"
+#include "host/StemFormats.h"
+
+namespace {
+
+// What the `state` command's instance runs at; the chunk does not depend on it.
+constexpr double kStateSampleRate = 48000.0;
+// A chunk is small; anything larger is not one.
+constexpr off_t kMaxStateFileBytes = 1 << 24;
+
+std::vector<uint8_t> ReadStateFile(const std::string& path) {
+  auto failure = [&path](const std::string& why) {
+    return HostError("cannot read state file " + path + ": " + why);
+  };
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) throw failure(std::strerror(errno));
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kMaxStateFileBytes) {
+    close(descriptor);
+    throw failure(S_ISDIR(status.st_mode) ? "it is a folder" : "not a state chunk file");
+  }
+  std::vector<uint8_t> data(size_t(status.st_size));
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t got = read(descriptor, data.data() + done, data.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      const int error = got < 0 ? errno : EIO;
+      close(descriptor);
+      throw failure(std::strerror(error));
+    }
+    done += size_t(got);
+  }
+  close(descriptor);
+  return data;
+}
+
+// Main thread, before any render call: the restored state first, then each setting in order.
+void SetUp(Instance& instance, const CommandLine& line) {
+  if (!line.stateIn.empty()) instance.RestoreState(ReadStateFile(line.stateIn));
+  for (const ParameterSetting& setting : line.settings) instance.Automate(setting);
+}
+
+// The component whose input and output take the file's channels, with its render procedure.
+AAX_CRenderProc RenderProcFor(const EffectDescription& effect, int channels, const std::string& path) {
+  const StemFormatInfo* format = FindStemFormatForChannels(channels);
+  for (const ComponentDescription& component : effect.components)
+    if (format != nullptr && component.Property(AAX_EProperty::InputStemFormat) == format->format &&
+        component.Property(AAX_EProperty::OutputStemFormat) == format->format &&
+        !component.renderProcs.empty())
+      return component.renderProcs.front();
+
+  std::string offered;
+  for (const ComponentDescription& component : effect.components) {
+    const auto input = component.Property(AAX_EProperty::InputStemFormat);
+    offered += (offered.empty() ? "" : ", ") + StemFormatName(input.value_or(AAX_eStemFormat_None));
+  }
+  throw HostError(path + " has " + std::to_string(channels) + " channel" + (channels == 1 ? "" : "s") +
+                  "; the effect takes " + (offered.empty() ? "none" : offered));
+}
+
+void PrintSummary(const OfflineResult& result, int sampleRate) {
+  const double seconds = double(result.frames) / sampleRate;
+  std::fprintf(stderr, "aaxhost: %lld frames, %.2f s of audio, %.1fx real time, latency %d frames\n",
+               static_cast<long long>(result.frames), seconds,
+               result.wallSeconds > 0 ? seconds / result.wallSeconds : 0.0, result.latency);
+}
+
+}  // namespace
+
+int RunProcess(const CommandLine& line) {
+  const Module module(line.arguments[0]);
+  SoundFileReader input(line.arguments[1]);
+  const AAX_CRenderProc renderProc = RenderProcFor(module.Effect(), input.Channels(), line.arguments[1]);
+
+  HostController controller(input.SampleRate());
+  Instance instance(module.Effect(), controller);
+  SetUp(instance, line);
+  if (line.bypass) instance.SetMasterBypass(true);
+
+  SoundFileWriter output(line.arguments[2], input.Channels(), input.SampleRate());
+  OfflineResult result;
+  {
+    AudioThread audio(renderProc, instance.Effect(), input.Channels());
+    result = ProcessOffline(input, output, audio, controller, {line.blockFrames, line.compensate});
+  }
+
+  if (line.stateOut.empty()) {
+    output.Commit();
+  } else {
+    PendingFile state(line.stateOut);
+    const std::vector<uint8_t> chunk = instance.SaveState();
+    state.WriteAll(chunk.data(), chunk.size());
+    output.Commit();
+    state.Commit();
+  }
+  PrintSummary(result, input.SampleRate());
+  return 0;
+}
+
+int RunState(const CommandLine& line) {
+  const Module module(line.arguments[0]);
+  HostController controller(kStateSampleRate);
+  Instance instance(module.Effect(), controller);
+  SetUp(instance, line);
+  const std::vector<uint8_t> chunk = instance.SaveState();
+  WriteFileAtomically(line.out, chunk.data(), chunk.size());
+  return 0;
+}

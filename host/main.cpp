@@ -1,0 +1,60 @@
+// aaxhost: a stand-in for an AAX host on the command line. It loads a plug-in module through its exported
+// entry points and drives it as a host does: registration, instances, automation, render calls on an
+// audio thread, state chunks.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <span>
+#include <string>
+
+#include "host/Commands.h"
+#include "host/HostError.h"
+
+namespace {
+
+constexpr int kUsageStatus = 2;
+constexpr int kFailureStatus = 1;
+
+const CommandEntry kCommands[] = {
+    {"describe", {"MODULE"}, {}, {}, RunDescribe},
+    {"process",
+     {"MODULE", "IN", "OUT"},
+     {},
+     {Option::Set, Option::StateIn, Option::StateOut, Option::Block, Option::Bypass, Option::NoCompensation},
+     RunProcess},
+    {"state", {"MODULE"}, {Option::Out}, {Option::Set, Option::StateIn}, RunState},
+};
+
+// A wrong command line: one line naming the problem.
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "aaxhost: %s\n", problem.c_str());
+  return kUsageStatus;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::span<const char* const> args(argv, size_t(argc));
+  if (args.size() < 2) {
+    std::fputs(UsageText(kCommands).c_str(), stderr);
+    return kUsageStatus;
+  }
+  const CommandEntry* command = nullptr;
+  for (const CommandEntry& entry : kCommands)
+    if (entry.name == args[1]) command = &entry;
+  if (command == nullptr) {
+    std::string names;
+    for (const CommandEntry& entry : kCommands)
+      names += (names.empty() ? "" : ", ") + std::string(entry.name);
+    return Usage(std::string("no command ") + args[1] + " (the commands are " + names + ")");
+  }
+
+  try {
+    return command->run(ParseCommandLine(*command, args.subspan(2)));
+  } catch (const UsageError& error) {
+    return Usage(error.what());
+  } catch (const std::exception& error) {  // HostError, and whatever the standard library throws
+    std::fprintf(stderr, "aaxhost: %s\n", error.what());
+    return kFailureStatus;
+  }
+}

@@ -1,0 +1,162 @@
+#include "tests/host/HostFixture.h"
+
+#include <fcntl.h>
+#include <sndfile.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+extern char** environ;
+
+std::vector<float> Audio::Channel(int channel) const {
+  std::vector<float> values;
+  for (int64_t i = 0; i < Frames(); ++i) values.push_back(At(i, channel));
+  return values;
+}
+
+Audio Noise(int channels, int64_t frames, unsigned seed, float amplitude) {
+  Audio audio;
+  audio.channels = channels;
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> uniform(-amplitude, amplitude);
+  for (int64_t i = 0; i < frames * channels; ++i) audio.samples.push_back(uniform(random));
+  return audio;
+}
+
+Audio Impulse(int channels, int64_t frames, int64_t at, float height) {
+  Audio audio;
+  audio.channels = channels;
+  audio.samples.assign(size_t(frames * channels), 0.0f);
+  for (int c = 0; c < channels; ++c) audio.samples[size_t(at * channels + c)] = height;
+  return audio;
+}
+
+namespace {
+
+SNDFILE* OpenForWriting(const std::filesystem::path& path, int channels, int sampleRate, int format) {
+  SF_INFO info{};
+  info.channels = channels;
+  info.samplerate = sampleRate;
+  info.format = format;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
+  return file;
+}
+
+}  // namespace
+
+void WriteAudio(const std::filesystem::path& path, const Audio& audio, int format) {
+  SNDFILE* file = OpenForWriting(path, audio.channels, audio.sampleRate, format);
+  if (file == nullptr) return;
+  EXPECT_EQ(sf_writef_float(file, audio.samples.data(), audio.Frames()), audio.Frames());
+  sf_close(file);
+}
+
+void WritePcm16(const std::filesystem::path& path, int channels, const std::vector<short>& samples) {
+  SNDFILE* file = OpenForWriting(path, channels, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  if (file == nullptr) return;
+  EXPECT_EQ(sf_write_short(file, samples.data(), sf_count_t(samples.size())), sf_count_t(samples.size()));
+  sf_close(file);
+}
+
+void WriteAudio(const std::filesystem::path& path, const Audio& audio) {
+  WriteAudio(path, audio, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+}
+
+Audio ReadAudio(const std::filesystem::path& path) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  Audio audio;
+  if (file == nullptr) {
+    ADD_FAILURE() << "cannot read " << path << ": " << sf_strerror(nullptr);
+    return audio;
+  }
+  audio.channels = info.channels;
+  audio.sampleRate = info.samplerate;
+  audio.samples.resize(size_t(info.frames * info.channels));
+  EXPECT_EQ(sf_readf_float(file, audio.samples.data(), info.frames), info.frames);
+  sf_close(file);
+  return audio;
+}
+
+int AudioFormat(const std::filesystem::path& path) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) return 0;
+  sf_close(file);
+  return info.format;
+}
+
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+void HostTest::SetUp() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "aaxhost-test-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  root = pattern;
+  folder = root / "run";
+  std::filesystem::create_directory(folder);
+}
+
+void HostTest::TearDown() {
+  std::filesystem::remove_all(root);
+}
+
+std::vector<std::string> HostTest::Files() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+HostRun HostTest::Run(const std::vector<std::string>& args) const {
+  const std::string outPath = (root / "stdout").string(), errPath = (root / "stderr").string();
+  std::vector<char*> argv{const_cast<char*>(AAXHOST)};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, AAXHOST, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot run " << AAXHOST;
+    return {-1, "", ""};
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  auto text = [](const std::string& path) {
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text(outPath), text(errPath)};
+}
+
+Audio HostTest::Process(const std::string& in, const std::vector<std::string>& options,
+                        const std::string& out) const {
+  std::vector<std::string> args{"process", KAVR_MODULE, in, out};
+  args.insert(args.end(), options.begin(), options.end());
+  const HostRun run = Run(args);
+  EXPECT_EQ(run.status, 0) << run.err;
+  return ReadAudio(folder / out);
+}

@@ -1,0 +1,64 @@
+// Runs the built aaxhost in a folder of its own, with audio files written and read through libsndfile.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct HostRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Interleaved float samples.
+struct Audio {
+  int channels = 2;
+  int sampleRate = 48000;
+  std::vector<float> samples;
+
+  int64_t Frames() const { return int64_t(samples.size()) / channels; }
+  float At(int64_t frame, int channel) const { return samples[size_t(frame * channels + channel)]; }
+  std::vector<float> Channel(int channel) const;
+};
+
+Audio Noise(int channels, int64_t frames, unsigned seed, float amplitude = 0.5f);
+Audio Impulse(int channels, int64_t frames, int64_t at, float height);
+
+void WriteAudio(const std::filesystem::path& path, const Audio& audio, int format);
+// 32-bit float WAV.
+void WriteAudio(const std::filesystem::path& path, const Audio& audio);
+// 16-bit WAV at 48 kHz from interleaved samples.
+void WritePcm16(const std::filesystem::path& path, int channels, const std::vector<short>& samples);
+Audio ReadAudio(const std::filesystem::path& path);
+// The format code (container and sample format) of an audio file.
+int AudioFormat(const std::filesystem::path& path);
+
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
+
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A file in the run's folder.
+  std::string Path(const std::string& name) const { return (folder / name).string(); }
+  // The names in the run's folder.
+  std::vector<std::string> Files() const;
+
+  // aaxhost with these arguments, run in the folder.
+  HostRun Run(const std::vector<std::string>& args) const;
+
+  // `process` with the module, expected to succeed; returns what it wrote.
+  Audio Process(const std::string& in, const std::vector<std::string>& options,
+                const std::string& out = "out.wav") const;
+
+  std::filesystem::path root;    // holds the folder and the captured streams
+  std::filesystem::path folder;  // where the files of a test go
+};
+
+// The lines of a text.
+std::vector<std::string> Lines(const std::string& text);
