@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
           libsndfile1-dev libstb-dev libcairo2-dev libx11-dev libpng-dev fonts-roboto-unhinted
-          xvfb x11-apps imagemagick)
+          xvfb x11-apps imagemagick libxtst-dev)
 
 install_missing() {
   local missing=()

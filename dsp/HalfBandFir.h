@@ -26,11 +26,7 @@ struct HalfBandFir {
   }
 
   double ProcessSample(double input) {
-    denormalOffset = -denormalOffset;
-    newest = (newest + kLength - 1) % kLength;
-    const double stored = input + denormalOffset;
-    delayLine[newest] = stored;
-    delayLine[newest + kLength] = stored;
+    Store(input);
     const double* line = delayLine + newest;
     // Outermost pair first; each pair is added before it meets its tap.
     double sum = 0.0;
@@ -41,5 +37,15 @@ struct HalfBandFir {
     }
     sum = sum + 0.5 * line[kCentre];
     return sum - denormalOffset;
+  }
+
+  // A step whose output nobody uses (the decimating stage's second output of each pair): the same state
+  // change as ProcessSample, without the sum.
+  void Store(double input) {
+    denormalOffset = -denormalOffset;
+    newest = (newest + kLength - 1) % kLength;
+    const double stored = input + denormalOffset;
+    delayLine[newest] = stored;
+    delayLine[newest + kLength] = stored;
   }
 };

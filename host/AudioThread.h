@@ -10,6 +10,7 @@
 
 class AudioThread {
  public:
+  // More than any stem format the host feeds from a file has.
   static constexpr int kMaxChannels = 8;
 
   AudioThread(AAX_CRenderProc renderProc, AAX_IEffectParameters* instance, int channels);

@@ -36,7 +36,7 @@ void ApplyBlock(CommandLine& line, const std::string& text) {
   line.blockFrames = int(frames);
 }
 
-struct OptionSpec {
+struct OptionEntry {
   Option option;
   std::string_view flag;
   std::string_view valueName;  // empty for a switch
@@ -44,7 +44,7 @@ struct OptionSpec {
   void (*apply)(CommandLine&, const std::string& value);
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {Option::Set, "--set", "NAME=VALUE", true, ApplySet},
     {Option::StateIn, "--state-in", "FILE", false,
      [](CommandLine& l, const std::string& v) { l.stateIn = v; }},
@@ -57,24 +57,24 @@ constexpr OptionSpec kOptions[] = {
      [](CommandLine& l, const std::string&) { l.compensate = false; }},
 };
 
-const OptionSpec& Spec(Option option) {
+const OptionEntry& Entry(Option option) {
   return *std::find_if(std::begin(kOptions), std::end(kOptions),
-                       [option](const OptionSpec& spec) { return spec.option == option; });
+                       [option](const OptionEntry& entry) { return entry.option == option; });
 }
 
-bool Offers(const CommandSpec& command, Option option) {
+bool Offers(const CommandEntry& command, Option option) {
   return std::ranges::count(command.required, option) + std::ranges::count(command.optional, option) > 0;
 }
 
-std::string OptionUsage(const OptionSpec& spec) {
-  std::string text(spec.flag);
-  if (!spec.valueName.empty()) text += " " + std::string(spec.valueName);
+std::string OptionUsage(const OptionEntry& entry) {
+  std::string text(entry.flag);
+  if (!entry.valueName.empty()) text += " " + std::string(entry.valueName);
   return text;
 }
 
 }  // namespace
 
-CommandLine ParseCommandLine(const CommandSpec& command, std::span<const char* const> args) {
+CommandLine ParseCommandLine(const CommandEntry& command, std::span<const char* const> args) {
   CommandLine line;
   std::vector<Option> seen;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -86,25 +86,25 @@ CommandLine ParseCommandLine(const CommandSpec& command, std::span<const char* c
     // "--flag value" and "--flag=value" are the same.
     const size_t equals = arg.find('=');
     const std::string flag = arg.substr(0, equals);
-    const auto spec = std::find_if(std::begin(kOptions), std::end(kOptions),
-                                   [&](const OptionSpec& s) { return s.flag == flag; });
-    if (spec == std::end(kOptions) || !Offers(command, spec->option))
+    const auto entry = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                    [&](const OptionEntry& s) { return s.flag == flag; });
+    if (entry == std::end(kOptions) || !Offers(command, entry->option))
       throw UsageError(std::string(command.name) + " has no option " + flag);
-    if (!spec->repeatable && std::ranges::count(seen, spec->option) > 0)
+    if (!entry->repeatable && std::ranges::count(seen, entry->option) > 0)
       throw UsageError(flag + " is given twice");
-    seen.push_back(spec->option);
+    seen.push_back(entry->option);
 
     std::string value;
-    if (spec->valueName.empty()) {
+    if (entry->valueName.empty()) {
       if (equals != std::string::npos) throw UsageError(flag + " takes no value");
     } else if (equals != std::string::npos) {
       value = arg.substr(equals + 1);
     } else if (i + 1 < args.size()) {
       value = args[++i];
     } else {
-      throw UsageError(flag + " needs " + std::string(spec->valueName));
+      throw UsageError(flag + " needs " + std::string(entry->valueName));
     }
-    spec->apply(line, value);
+    entry->apply(line, value);
   }
 
   if (line.arguments.size() != command.positionals.size()) {
@@ -114,20 +114,20 @@ CommandLine ParseCommandLine(const CommandSpec& command, std::span<const char* c
   }
   for (Option option : command.required)
     if (std::ranges::count(seen, option) == 0)
-      throw UsageError(std::string(command.name) + " needs " + OptionUsage(Spec(option)));
+      throw UsageError(std::string(command.name) + " needs " + OptionUsage(Entry(option)));
   return line;
 }
 
-std::string UsageText(std::span<const CommandSpec> commands) {
+std::string UsageText(std::span<const CommandEntry> commands) {
   std::string text;
-  for (const CommandSpec& command : commands) {
+  for (const CommandEntry& command : commands) {
     text += text.empty() ? "usage: aaxhost " : "       aaxhost ";
     text += command.name;
     for (std::string_view name : command.positionals) text += " " + std::string(name);
-    for (Option option : command.required) text += " " + OptionUsage(Spec(option));
+    for (Option option : command.required) text += " " + OptionUsage(Entry(option));
     for (Option option : command.optional) {
-      const OptionSpec& spec = Spec(option);
-      text += " [" + OptionUsage(spec) + "]" + (spec.repeatable ? "..." : "");
+      const OptionEntry& entry = Entry(option);
+      text += " [" + OptionUsage(entry) + "]" + (entry.repeatable ? "..." : "");
     }
     text += "\n";
   }

@@ -26,7 +26,7 @@ struct CommandLine {
 
 enum class Option { Set, StateIn, StateOut, Out, Block, Bypass, NoCompensation };
 
-struct CommandSpec {
+struct CommandEntry {
   std::string_view name;
   std::vector<std::string_view> positionals;
   std::vector<Option> required;
@@ -35,7 +35,7 @@ struct CommandSpec {
 };
 
 // Throws UsageError naming what is wrong.
-CommandLine ParseCommandLine(const CommandSpec& command, std::span<const char* const> args);
+CommandLine ParseCommandLine(const CommandEntry& command, std::span<const char* const> args);
 
 // One line per command, with its arguments and options.
-std::string UsageText(std::span<const CommandSpec> commands);
+std::string UsageText(std::span<const CommandEntry> commands);

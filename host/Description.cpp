@@ -32,6 +32,7 @@ AAX_CProcPtr EffectDescription::CreateProc(AAX_EProcPtrID kind) const {
   return nullptr;
 }
 
+// Every call on the registration thread, while the request runs; what is added is only recorded.
 class HostCollection::Component final : public AAX_IHostComponentDescriptor {
  public:
   AAX_Result AddProperty(AAX_EProperty property, uint32_t value) override {
@@ -64,6 +65,7 @@ class HostCollection::Component final : public AAX_IHostComponentDescriptor {
   ComponentDescription description;
 };
 
+// Every call on the registration thread, while the request runs; what is added is only recorded.
 class HostCollection::Effect final : public AAX_IHostEffectDescriptor {
  public:
   explicit Effect(HostCollection& collection) : collection(collection) {}

@@ -95,7 +95,8 @@ OfflineResult ProcessOffline(SoundFileReader& input, SoundFileWriter& output, Au
     int64_t frames = inputEnded ? 0 : input.Read(buffers.interleaved.data(), chunkFrames);
     buffers.Deinterleave(frames);
     inputEnded = inputEnded || frames < chunkFrames;
-    // The silence that flushes the latency follows the input's last frame once its length is known.
+    // The silence that flushes the latency follows the input's last frame, once the first chunk has
+    // shown how long the latency is.
     if (inputEnded && latencyKnown) {
       const int64_t silence = std::min(chunkFrames - frames, toFlush);
       buffers.Silence(frames, silence);
@@ -108,7 +109,7 @@ OfflineResult ProcessOffline(SoundFileReader& input, SoundFileWriter& output, Au
 
     if (!latencyKnown) {
       latencyKnown = true;
-      if (settings.compensate) toTrim = toFlush = controller.SignalLatency();
+      if (settings.compensate) toTrim = toFlush = std::max(0, controller.SignalLatency());
     }
     const int64_t trimmed = std::min(toTrim, frames);
     toTrim -= trimmed;

@@ -89,8 +89,6 @@ int RunProcess(const CommandLine& line) {
   const Module module(line.arguments[0]);
   SoundFileReader input(line.arguments[1]);
   const AAX_CRenderProc renderProc = RenderProcFor(module.Effect(), input.Channels(), line.arguments[1]);
-  if (input.Channels() > AudioThread::kMaxChannels)
-    throw HostError("too many channels in " + line.arguments[1]);
 
   HostController controller(input.SampleRate());
   Instance instance(module.Effect(), controller);

@@ -15,7 +15,7 @@ namespace {
 constexpr int kUsageStatus = 2;
 constexpr int kFailureStatus = 1;
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"describe", {"MODULE"}, {}, {}, RunDescribe},
     {"process",
      {"MODULE", "IN", "OUT"},
@@ -39,12 +39,13 @@ int main(int argc, char** argv) {
     std::fputs(UsageText(kCommands).c_str(), stderr);
     return kUsageStatus;
   }
-  const CommandSpec* command = nullptr;
-  for (const CommandSpec& spec : kCommands)
-    if (spec.name == args[1]) command = &spec;
+  const CommandEntry* command = nullptr;
+  for (const CommandEntry& entry : kCommands)
+    if (entry.name == args[1]) command = &entry;
   if (command == nullptr) {
     std::string names;
-    for (const CommandSpec& spec : kCommands) names += (names.empty() ? "" : ", ") + std::string(spec.name);
+    for (const CommandEntry& entry : kCommands)
+      names += (names.empty() ? "" : ", ") + std::string(entry.name);
     return Usage(std::string("no command ") + args[1] + " (the commands are " + names + ")");
   }
 
@@ -52,10 +53,7 @@ int main(int argc, char** argv) {
     return command->run(ParseCommandLine(*command, args.subspan(2)));
   } catch (const UsageError& error) {
     return Usage(error.what());
-  } catch (const HostError& error) {
-    std::fprintf(stderr, "aaxhost: %s\n", error.what());
-    return kFailureStatus;
-  } catch (const std::exception& error) {
+  } catch (const std::exception& error) {  // HostError, and whatever the standard library throws
     std::fprintf(stderr, "aaxhost: %s\n", error.what());
     return kFailureStatus;
   }

@@ -1,5 +1,6 @@
 #include "plugin/KAVR.h"
 
+#include "editor/Editor.h"
 #include "plugin/Parameters.h"
 
 iplug::PluginConfig MakePluginConfig() {
@@ -51,6 +52,8 @@ KAVR::KAVR(const iplug::CreationInfo& info) : iplug::IPlugAAX(info, MakePluginCo
   InitialiseEngine();
   for (ParamIndex index : kParameterSetupOrder) SetUpParameter(*GetParam(index), kParameterTable[index]);
   for (int index = 0; index < kParamCount; ++index) OnParamChange(index);
+  graphicsFactory = [this] { return CreateEditorGraphics(*this); };
+  layoutFunction = [](iplug::igraphics::IGraphics* graphics) { LayoutEditor(graphics); };
 }
 
 KAVR::~KAVR() = default;

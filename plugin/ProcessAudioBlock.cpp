@@ -141,22 +141,24 @@ void KAVR::ProcessSamples(iplug::sample** inputs, iplug::sample** outputs, int n
 
     double sL = 0.0, sR = 0.0;
     if constexpr (kOversampled) {
-      double wL = xL, wR = xR;
+      // Both steps of the interpolating stage first: the second one takes a zero and does not wait for the
+      // first pass, so the four sums can run side by side. Each block still sees its steps in order.
+      const double uL[2] = {upsamplerL.ProcessSample(xL), upsamplerL.ProcessSample(0.0)};
+      const double uR[2] = {upsamplerR.ProcessSample(xR), upsamplerR.ProcessSample(0.0)};
       for (int j = 0; j < 2; ++j) {
-        if (j > 0) wL = wR = 0.0;
-        wL = upsamplerL.ProcessSample(wL);
-        wR = upsamplerR.ProcessSample(wR);
         const double d1 = driveSmoother.Next(drive), p1 = padSmoother.Next(pad);
         const double p2 = padSmoother.Next(pad), d2 = driveSmoother.Next(drive);
-        wL = postFilterL.ProcessSample(left.ProcessSample(((2.0 * wL) * p1) * d1) / d2 / p2);
+        const double wL = postFilterL.ProcessSample(left.ProcessSample(((2.0 * uL[j]) * p1) * d1) / d2 / p2);
         const double p3 = padSmoother.Next(pad), d3 = driveSmoother.Next(drive);
         const double d4 = driveSmoother.Next(drive), p4 = padSmoother.Next(pad);
-        wR = postFilterR.ProcessSample(right.ProcessSample(((2.0 * wR) * p4) * d4) / d3 / p3);
-        wL = downsamplerL.ProcessSample(wL);
-        wR = downsamplerR.ProcessSample(wR);
+        const double wR = postFilterR.ProcessSample(right.ProcessSample(((2.0 * uR[j]) * p4) * d4) / d3 / p3);
+        // Of the two outputs of the decimating stage the first is used; the second is only stored.
         if (j == 0) {
-          sL = wL;
-          sR = wR;
+          sL = downsamplerL.ProcessSample(wL);
+          sR = downsamplerR.ProcessSample(wR);
+        } else {
+          downsamplerL.Store(wL);
+          downsamplerR.Store(wR);
         }
       }
     } else {

@@ -1,11 +1,16 @@
 // The graphics editor's delegate: the two callbacks that build and lay out the editor.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "platform/iplug/ChunkBuffer.h"
 #include "platform/iplug/IEditorDelegate.h"
+#include "platform/iplug/Timer.h"
 
 namespace iplug::igraphics {
 
@@ -42,16 +47,81 @@ class IGEditorDelegate : public IEditorDelegate {
   // non-zero, or remembers them when none is open. Returns pos + 12, or -1 when the data ends early.
   int ReadEditorState(const ChunkBuffer& chunk, int pos);
 
+  // --- The open editor: the user-interface thread only (in the hosts, also their main thread), never the
+  // audio thread.
+
+  // Modifier keys of a button press, as offered to the host.
+  enum EModifierKeys : uint32_t { kModShift = 1u << 0, kModControl = 1u << 1, kModAlt = 1u << 2 };
+
+  // Builds the graphics object when there is none, applies a remembered size, opens the platform window
+  // (which runs the layout) and pushes every parameter's value to the controls. `parent` is the platform's
+  // parent window, null for an off-screen surface. Returns the window, or null when nothing was built or
+  // the window could not be opened (then nothing stays open).
+  void* OpenEditor(void* parent);
+  // Remembers width, height and scale, closes the window and deletes the graphics object with its controls.
+  void CloseEditor();
+  // Opens the graphics object's window, then runs the layout on it; null when the window did not open.
+  void* OpenPlatformWindow(void* parent);
+  IGraphics* GetUI() const { return graphics.get(); }
+
+  // Any thread: whether an editor is open, and its size and scale.
+  virtual bool EditorIsOpen() const;
+  virtual EditorState OpenEditorState() const;
+  // The open editor takes the size and draw scale; nothing without an open editor.
+  virtual void ResizeEditor(int32_t width, int32_t height, float scale);
+  // After a restore: every parameter's value pushed to the open editor's controls at once.
+  virtual void StateRestored();
+
+  // Any thread but the audio thread (host automation): the value reaches the bound controls on the next
+  // tick of the 20 ms timer of the thread that created the instance.
+  void QueueValueForEditor(int paramIdx, double value);
+  // The parameter's current value to every control bound to it; no action, no host.
+  void PushValueToEditor(int paramIdx);
+
+  // A control's change (SendEditorValue): the parameter is set, the host informed, then OnParamChange
+  // runs. The control runs its action afterwards.
+  void SendEditorValue(int paramIdx, double normalized);
+  // The start and the end of a gesture on a bound control, for the host.
+  virtual void BeginInformHostOfParamChange(int /*paramIdx*/) {}
+  virtual void EndInformHostOfParamChange(int /*paramIdx*/) {}
+  // A button press on a bound control, offered to the host first; true when the host took it (the control
+  // then never sees it).
+  virtual bool OfferButtonPressToHost(int /*paramIdx*/, uint32_t /*modifiers*/) { return false; }
+  // From the graphics object: the editor took a new size or scale.
+  void EditorResized(int width, int height, float scale);
+
+  static constexpr uint32_t kValueTimerMs = 20;
+
  protected:
-  // The open editor, as the editor layer sees it; the defaults say that none is open. Main thread.
-  virtual bool EditorIsOpen() const { return false; }
-  virtual EditorState OpenEditorState() const { return rememberedEditorState; }
-  virtual void ResizeEditor(int32_t /*width*/, int32_t /*height*/, float /*scale*/) {}
-  // Main thread, after a restore: pushes every parameter's value to the open editor's controls.
-  virtual void StateRestored() {}
+  // A change from the editor, for the host. The plug-in API overrides it.
+  virtual void InformHostOfEditorValue(int /*paramIdx*/, double /*normalized*/) {}
+  // The editor's window in the host's units changed size.
+  virtual void InformHostOfEditorSize(int /*width*/, int /*height*/) {}
 
   // Written by a restore with no editor open and when the editor closes; applied when it next opens.
   EditorState rememberedEditorState;
+
+ private:
+  struct GraphicsDeleter {
+    void operator()(IGraphics* graphics) const;
+  };
+  struct QueuedValue {
+    int paramIdx;
+    double value;
+  };
+
+  // The timer's thread: pushes the queued values to the open editor.
+  void DrainValueQueue();
+
+  std::unique_ptr<IGraphics, GraphicsDeleter> graphics;
+  // The open editor's state, each field stored whole so that the chunk requests may read it.
+  std::atomic<bool> editorOpen{false};
+  std::atomic<int32_t> editorWidth{0};
+  std::atomic<int32_t> editorHeight{0};
+  std::atomic<float> editorScale{0.f};
+  std::mutex valueQueueMutex;
+  std::vector<QueuedValue> valueQueue;
+  std::unique_ptr<Timer> valueTimer{Timer::Create([this](Timer&) { DrainValueQueue(); }, kValueTimerMs)};
 };
 
 }  // namespace iplug::igraphics

@@ -6,6 +6,7 @@
 
 #include "platform/aax/AAX_CEffectParameters.h"
 #include "platform/aax/AAX_Render.h"
+#include "platform/aax/AAX_IViewContainer.h"
 #include "platform/iplug/IPlugAPIBase.h"
 #include "platform/iplug/IPlugProcessor.h"
 
@@ -45,15 +46,27 @@ class IPlugAAX : public IPlugAPIBase, public IPlugProcessor, public AAX_CIPlugPa
   static std::string HostParameterID(int paramIndex);
   int ParamIndexFromHostID(AAX_CParamID identifier) const;
 
+  // User-interface thread, from the editor object: the host's side of the open editor, or null.
+  void SetViewContainer(AAX_IViewContainer* container) { viewContainer = container; }
+
+  // User-interface thread: the editor's gestures, button presses and size, for the host.
+  void BeginInformHostOfParamChange(int paramIdx) override;
+  void EndInformHostOfParamChange(int paramIdx) override;
+  bool OfferButtonPressToHost(int paramIdx, uint32_t modifiers) override;
+
  protected:
   AAX_Result EffectInit() override;
   void UpdateParameterNormalizedValue(AAX_CParamID identifier, double normalized) override;
   void SendLatencyToHost(int samples) override;
+  // User-interface thread: an editor change, stored in the host parameter and told to the host.
+  void InformHostOfEditorValue(int paramIdx, double normalized) override;
+  void InformHostOfEditorSize(int width, int height) override;
 
  private:
   void EnsureBlockSize(int nFrames);
 
   const AAX_CParameter* masterBypass = nullptr;
+  AAX_IViewContainer* viewContainer = nullptr;
   int blockSize = 0;
   std::vector<sample> inputBuffers[2];
   std::vector<sample> outputBuffers[2];

@@ -5,6 +5,7 @@ namespace iplug {
 void IPlugAPIBase::UpdateParameterFromHost(int paramIndex, double normalized) {
   if (paramIndex < 0 || paramIndex >= NParams()) return;
   GetParam(paramIndex)->SetNormalized(normalized);
+  QueueValueForEditor(paramIndex, GetParam(paramIndex)->Value());
   OnParamChange(paramIndex, kHost, -1);
 }
 

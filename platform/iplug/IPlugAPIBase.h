@@ -9,7 +9,8 @@ class IPlugAPIBase : public IPluginBase {
  public:
   explicit IPlugAPIBase(const PluginConfig& config) : IPluginBase(config) {}
 
-  // Main thread (automation): stores the constrained real value, then tells the plug-in.
+  // Main thread (automation): stores the constrained real value, queues it for the editor, then tells the
+  // plug-in.
   void UpdateParameterFromHost(int paramIndex, double normalized);
 };
 

@@ -1,0 +1,67 @@
+#include "platform/iplug/Timer.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace iplug {
+
+namespace {
+
+std::mutex& RegistryMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::vector<Timer*>& Registry() {
+  static std::vector<Timer*> timers;
+  return timers;
+}
+
+bool IsRegistered(const Timer* timer) {
+  const auto& timers = Registry();
+  return std::find(timers.begin(), timers.end(), timer) != timers.end();
+}
+
+}  // namespace
+
+Timer::Timer(Callback callback, uint32_t intervalMs)
+    : callback(std::move(callback)),
+      intervalMs(intervalMs),
+      owner(std::this_thread::get_id()),
+      lastRun(Clock::now()) {}
+
+std::unique_ptr<Timer> Timer::Create(Callback callback, uint32_t intervalMs) {
+  std::unique_ptr<Timer> timer(new Timer(std::move(callback), intervalMs));
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  Registry().push_back(timer.get());
+  return timer;
+}
+
+Timer::~Timer() {
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  auto& timers = Registry();
+  timers.erase(std::remove(timers.begin(), timers.end(), this), timers.end());
+}
+
+void Timer::ProcessTimers(Clock::time_point now) {
+  const std::thread::id self = std::this_thread::get_id();
+  std::vector<Timer*> candidates;
+  {
+    std::lock_guard<std::mutex> lock(RegistryMutex());
+    for (Timer* timer : Registry())
+      if (timer->owner == self) candidates.push_back(timer);
+  }
+  for (Timer* timer : candidates) {
+    {
+      // Only this thread destroys its timers, so a timer still registered here stays alive for its call.
+      std::lock_guard<std::mutex> lock(RegistryMutex());
+      if (!IsRegistered(timer) || now - timer->lastRun < std::chrono::milliseconds(timer->intervalMs))
+        continue;
+      timer->lastRun = now;
+    }
+    timer->callback(*timer);
+  }
+}
+
+}  // namespace iplug

@@ -1,0 +1,42 @@
+// The framework's timers. A timer belongs to the thread that creates it and runs only when that thread
+// pumps the timers (a host's user-interface loop through the editor object, or a test with its own clock),
+// so its callback never races with the rest of that thread's work.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace iplug {
+
+class Timer {
+ public:
+  using Clock = std::chrono::steady_clock;
+  using Callback = std::function<void(Timer&)>;
+
+  // Any thread: the timer belongs to the calling thread and first falls due one interval from now.
+  static std::unique_ptr<Timer> Create(Callback callback, uint32_t intervalMs);
+
+  // The owning thread, outside this timer's own callback.
+  ~Timer();
+  Timer(const Timer&) = delete;
+  Timer& operator=(const Timer&) = delete;
+
+  // The owning thread: runs, once each, the calling thread's timers whose interval has passed since they
+  // last ran (or were created), as of `now`. A timer created or destroyed by a callback is seen at once.
+  static void ProcessTimers(Clock::time_point now = Clock::now());
+
+  uint32_t IntervalMs() const { return intervalMs; }
+
+ private:
+  Timer(Callback callback, uint32_t intervalMs);
+
+  Callback callback;
+  uint32_t intervalMs;
+  std::thread::id owner;
+  Clock::time_point lastRun;
+};
+
+}  // namespace iplug
