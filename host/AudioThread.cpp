@@ -26,11 +26,13 @@ void AudioThread::Run() {
   }
 }
 
-// Audio thread: one render call per block, as a host's audio engine makes them.
+// Audio thread: one render call per block, as a host's audio engine makes them; a job of no frames is one
+// empty block, which hosts send too.
 void AudioThread::RenderJob() const {
   const float* inputs[kMaxChannels];
   float* outputs[kMaxChannels];
-  for (int64_t first = 0; first < job.frames; first += job.blockFrames) {
+  int64_t first = 0;
+  do {
     const int length = int(std::min<int64_t>(job.blockFrames, job.frames - first));
     for (int c = 0; c < channels; ++c) {
       inputs[c] = job.in[c] + first;
@@ -39,5 +41,6 @@ void AudioThread::RenderJob() const {
     AAX_SRenderInfo info{instance, inputs, channels, outputs, channels, length};
     AAX_SRenderInfo* const instances[] = {&info};
     renderProc(instances, instances + 1);
-  }
+    first += job.blockFrames;
+  } while (first < job.frames);
 }

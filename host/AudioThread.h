@@ -19,7 +19,7 @@ class AudioThread {
   AudioThread& operator=(const AudioThread&) = delete;
 
   // Main thread: has `frames` frames of in[c] rendered into out[c] in blocks of `blockFrames` (the last
-  // one shorter) and returns when they are done. Between the hand-overs the audio thread allocates
+  // one shorter; no frames: one empty block) and returns when they are done. Between the hand-overs the audio thread allocates
   // nothing and makes no system call.
   void Render(const float* const* in, float* const* out, int64_t frames, int blockFrames);
 

@@ -36,6 +36,56 @@ void ApplyBlock(CommandLine& line, const std::string& text) {
   line.blockFrames = int(frames);
 }
 
+// A whole number from `minimum` to `maximum`, or UsageError naming the option.
+long ParseWhole(std::string_view flag, const std::string& text, long minimum, long maximum) {
+  const double number = ParseNumber(text);
+  if (!(number >= double(minimum) && number <= double(maximum) && number == std::floor(number)))
+    throw UsageError(std::string(flag) + " " + text + ": expected a whole number from " + std::to_string(minimum) +
+                     " to " + std::to_string(maximum));
+  return long(number);
+}
+
+// "a,b,c" -> {"a", "b", "c"}; an empty item is an error.
+std::vector<std::string> SplitList(std::string_view flag, const std::string& text) {
+  std::vector<std::string> items;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    items.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (items.back().empty()) throw UsageError(std::string(flag) + " " + text + ": expected a list like 1,2,3");
+    if (comma == std::string::npos) return items;
+    start = comma + 1;
+  }
+}
+
+void ApplySeed(CommandLine& line, const std::string& text) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long seed = std::strtoull(text.c_str(), &end, 10);
+  if (text.empty() || text[0] < '0' || text[0] > '9' || *end != '\0' || errno == ERANGE)
+    throw UsageError("--seed " + text + ": expected a whole number from 0 to 18446744073709551615");
+  line.seed = seed;
+}
+
+constexpr double kMinSampleRate = 8000, kMaxSampleRate = 768000;
+constexpr long kMaxValidateBlockFrames = 65536;
+
+void ApplySampleRates(CommandLine& line, const std::string& text) {
+  line.sampleRates.clear();
+  for (const std::string& item : SplitList("--sample-rates", text)) {
+    const double rate = ParseNumber(item);
+    if (!(rate >= kMinSampleRate && rate <= kMaxSampleRate))
+      throw UsageError("--sample-rates " + text + ": " + item + " is not a rate from 8000 to 768000 Hz");
+    line.sampleRates.push_back(rate);
+  }
+}
+
+void ApplyBlockSizes(CommandLine& line, const std::string& text) {
+  line.blockSizes.clear();
+  for (const std::string& item : SplitList("--block-sizes", text))
+    line.blockSizes.push_back(int(ParseWhole("--block-sizes", item, 0, kMaxValidateBlockFrames)));
+}
+
 struct OptionEntry {
   Option option;
   std::string_view flag;
@@ -55,6 +105,18 @@ constexpr OptionEntry kOptions[] = {
     {Option::Bypass, "--bypass", "", false, [](CommandLine& l, const std::string&) { l.bypass = true; }},
     {Option::NoCompensation, "--no-compensation", "", false,
      [](CommandLine& l, const std::string&) { l.compensate = false; }},
+    {Option::Strictness, "--strictness", "1..10", false,
+     [](CommandLine& l, const std::string& v) { l.strictness = int(ParseWhole("--strictness", v, 1, 10)); }},
+    {Option::Seed, "--seed", "N", false, ApplySeed},
+    {Option::SampleRates, "--sample-rates", "LIST", false, ApplySampleRates},
+    {Option::BlockSizes, "--block-sizes", "LIST", false, ApplyBlockSizes},
+    {Option::Repeat, "--repeat", "N", false,
+     [](CommandLine& l, const std::string& v) { l.repeat = int(ParseWhole("--repeat", v, 1, 1000)); }},
+    {Option::Only, "--only", "NAME", true,
+     [](CommandLine& l, const std::string& v) {
+       for (std::string& name : SplitList("--only", v)) l.only.push_back(std::move(name));
+     }},
+    {Option::SkipGui, "--skip-gui", "", false, [](CommandLine& l, const std::string&) { l.skipGui = true; }},
 };
 
 const OptionEntry& Entry(Option option) {

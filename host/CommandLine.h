@@ -2,6 +2,8 @@
 // each option described once in a table.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,9 +24,32 @@ struct CommandLine {
   int blockFrames = 512;
   bool bypass = false;
   bool compensate = true;
+  // validate
+  int strictness = 5;
+  std::optional<uint64_t> seed;
+  std::vector<double> sampleRates;  // empty: the validator's own
+  std::vector<int> blockSizes;      // empty: the validator's own
+  int repeat = 1;
+  std::vector<std::string> only;  // test names; empty: every test up to the strictness
+  bool skipGui = false;
 };
 
-enum class Option { Set, StateIn, StateOut, Out, Block, Bypass, NoCompensation };
+enum class Option {
+  Set,
+  StateIn,
+  StateOut,
+  Out,
+  Block,
+  Bypass,
+  NoCompensation,
+  Strictness,
+  Seed,
+  SampleRates,
+  BlockSizes,
+  Repeat,
+  Only,
+  SkipGui
+};
 
 struct CommandEntry {
   std::string_view name;

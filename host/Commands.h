@@ -2,7 +2,12 @@
 // HostError for one that did not.
 #pragma once
 
+#include <span>
+
 #include "host/CommandLine.h"
+
+// Every command with its arguments and options, in the order the usage lists them.
+std::span<const CommandEntry> CommandTable();
 
 // MODULE: the module's description, then the host parameters of one instance.
 int RunDescribe(const CommandLine& line);
@@ -12,3 +17,6 @@ int RunProcess(const CommandLine& line);
 
 // MODULE --out FILE: the state chunk of a new instance after the restored state and the settings.
 int RunState(const CommandLine& line);
+
+// MODULE: the validator's tests through the module's exports, one line each; exit status 1 when any fails.
+int RunValidate(const CommandLine& line);

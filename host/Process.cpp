@@ -1,12 +1,6 @@
 // `aaxhost process` and `aaxhost state`: an instance set up from a state file and settings, then a file
 // rendered through it, or its state saved.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "host/AudioFile.h"
 #include "host/AudioThread.h"
@@ -16,41 +10,13 @@
 #include "host/Instance.h"
 #include "host/Module.h"
 #include "host/OfflineProcess.h"
+#include "host/StateFile.h"
 #include "host/StemFormats.h"
 
 namespace {
 
 // What the `state` command's instance runs at; the chunk does not depend on it.
 constexpr double kStateSampleRate = 48000.0;
-// A chunk is small; anything larger is not one.
-constexpr off_t kMaxStateFileBytes = 1 << 24;
-
-std::vector<uint8_t> ReadStateFile(const std::string& path) {
-  auto failure = [&path](const std::string& why) {
-    return HostError("cannot read state file " + path + ": " + why);
-  };
-  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) throw failure(std::strerror(errno));
-  struct stat status {};
-  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kMaxStateFileBytes) {
-    close(descriptor);
-    throw failure(S_ISDIR(status.st_mode) ? "it is a folder" : "not a state chunk file");
-  }
-  std::vector<uint8_t> data(size_t(status.st_size));
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t got = read(descriptor, data.data() + done, data.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      const int error = got < 0 ? errno : EIO;
-      close(descriptor);
-      throw failure(std::strerror(error));
-    }
-    done += size_t(got);
-  }
-  close(descriptor);
-  return data;
-}
 
 // Main thread, before any render call: the restored state first, then each setting in order.
 void SetUp(Instance& instance, const CommandLine& line) {
@@ -60,12 +26,8 @@ void SetUp(Instance& instance, const CommandLine& line) {
 
 // The component whose input and output take the file's channels, with its render procedure.
 AAX_CRenderProc RenderProcFor(const EffectDescription& effect, int channels, const std::string& path) {
-  const StemFormatInfo* format = FindStemFormatForChannels(channels);
-  for (const ComponentDescription& component : effect.components)
-    if (format != nullptr && component.Property(AAX_EProperty::InputStemFormat) == format->format &&
-        component.Property(AAX_EProperty::OutputStemFormat) == format->format &&
-        !component.renderProcs.empty())
-      return component.renderProcs.front();
+  if (const ComponentDescription* component = FindComponentForChannels(effect, channels))
+    return component->renderProcs.front();
 
   std::string offered;
   for (const ComponentDescription& component : effect.components) {

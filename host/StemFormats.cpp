@@ -21,3 +21,13 @@ std::string StemFormatName(AAX_EStemFormat format) {
   std::snprintf(text, sizeof text, "0x%08x", format);
   return text;
 }
+
+const ComponentDescription* FindComponentForChannels(const EffectDescription& effect, int channels) {
+  const StemFormatInfo* format = FindStemFormatForChannels(channels);
+  for (const ComponentDescription& component : effect.components)
+    if (format != nullptr && component.Property(AAX_EProperty::InputStemFormat) == format->format &&
+        component.Property(AAX_EProperty::OutputStemFormat) == format->format &&
+        !component.renderProcs.empty())
+      return &component;
+  return nullptr;
+}

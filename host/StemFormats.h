@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "host/Description.h"
 #include "platform/aax/AAX_IHostDescription.h"
 
 struct StemFormatInfo {
@@ -22,3 +23,7 @@ const StemFormatInfo* FindStemFormatForChannels(int channels);
 
 // "mono", "stereo", or the number in hexadecimal.
 std::string StemFormatName(AAX_EStemFormat format);
+
+// The component whose input and output both take `channels` channels and that has a render procedure;
+// null when the effect has none.
+const ComponentDescription* FindComponentForChannels(const EffectDescription& effect, int channels);

@@ -15,16 +15,6 @@ namespace {
 constexpr int kUsageStatus = 2;
 constexpr int kFailureStatus = 1;
 
-const CommandEntry kCommands[] = {
-    {"describe", {"MODULE"}, {}, {}, RunDescribe},
-    {"process",
-     {"MODULE", "IN", "OUT"},
-     {},
-     {Option::Set, Option::StateIn, Option::StateOut, Option::Block, Option::Bypass, Option::NoCompensation},
-     RunProcess},
-    {"state", {"MODULE"}, {Option::Out}, {Option::Set, Option::StateIn}, RunState},
-};
-
 // A wrong command line: one line naming the problem.
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "aaxhost: %s\n", problem.c_str());
@@ -36,15 +26,15 @@ int Usage(const std::string& problem) {
 int main(int argc, char** argv) {
   const std::span<const char* const> args(argv, size_t(argc));
   if (args.size() < 2) {
-    std::fputs(UsageText(kCommands).c_str(), stderr);
+    std::fputs(UsageText(CommandTable()).c_str(), stderr);
     return kUsageStatus;
   }
   const CommandEntry* command = nullptr;
-  for (const CommandEntry& entry : kCommands)
+  for (const CommandEntry& entry : CommandTable())
     if (entry.name == args[1]) command = &entry;
   if (command == nullptr) {
     std::string names;
-    for (const CommandEntry& entry : kCommands)
+    for (const CommandEntry& entry : CommandTable())
       names += (names.empty() ? "" : ", ") + std::string(entry.name);
     return Usage(std::string("no command ") + args[1] + " (the commands are " + names + ")");
   }

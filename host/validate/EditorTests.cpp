@@ -1,0 +1,2 @@
+#include "host/validate/Validator.h"
+Outcome Editor(TestContext&) { return Skip("todo"); }

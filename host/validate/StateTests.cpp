@@ -1,0 +1,2 @@
+#include "host/validate/Validator.h"
+Outcome State(TestContext&) { return Skip("todo"); }
