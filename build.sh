@@ -44,6 +44,42 @@ run_tests() {  # dir, ctest label filter (optional)
   (cd "$dir" && ctest --output-on-failure -j "$JOBS" "$@")
 }
 
+# The validator in the stand-in host, every test at the highest strictness, against that build's module.
+run_validate() {  # dir, validate options...
+  local dir=$1; shift
+  "$dir/aaxhost" validate "$dir/KAVR.aaxplugin" --strictness 10 "$@"
+}
+
+# The libFuzzer targets need clang; a build of their own, with nothing else in it.
+FUZZ_SECONDS=60
+build_fuzzers() {
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DKAVR_FUZZ=ON >/dev/null
+  cmake --build build-fuzz -j "$JOBS" --target kavr_state_fuzzer kavr_host_fuzzer
+}
+
+# Seeds: the chunk of a new instance and of a driven one, each behind the byte that makes it a chunk of the
+# plug-in's own (state fuzzer) or a state file (host fuzzer); and a validate command line.
+seed_fuzzers() {
+  local corpus=build-fuzz/corpus
+  rm -rf "$corpus" && mkdir -p "$corpus/state" "$corpus/host" build-fuzz/crashes
+  build/aaxhost state build/KAVR.aaxplugin --out "$corpus/default.chunk"
+  build/aaxhost state build/KAVR.aaxplugin --out "$corpus/driven.chunk" --set Level=20 --set Oversampling=1 \
+    --set Output=-40
+  for chunk in default driven; do
+    { printf '\0'; cat "$corpus/$chunk.chunk"; } >"$corpus/state/$chunk"
+    { printf '\1'; cat "$corpus/$chunk.chunk"; } >"$corpus/host/$chunk"
+  done
+  printf '\6module\0--strictness\0008\0--sample-rates\00044100,48000\0--block-sizes\0000,1,512\0--only\0state' \
+    >"$corpus/host/validate"
+}
+
+run_fuzzer() {  # target, corpus name
+  build-fuzz/fuzz/"$1" -max_total_time="$FUZZ_SECONDS" -max_len=4096 -timeout=30 -rss_limit_mb=4096 \
+    -artifact_prefix=build-fuzz/crashes/ -print_final_stats=1 "build-fuzz/corpus/$2" 2>&1 | tail -n 5
+  return "${PIPESTATUS[0]}"
+}
+
 # The clip of plucked chords through the module, once as it starts and once driven hard with oversampling.
 run_demo() {
   local host=build/aaxhost module=build/KAVR.aaxplugin
@@ -69,10 +105,17 @@ case "${1:-}" in
   "") ;;
   test)
     stage "tests" run_tests build
+    stage "validate (strictness 10)" run_validate build
     stage "build (address + undefined sanitizers)" configure_and_build build-asan Debug address
     stage "tests (address + undefined sanitizers)" run_tests build-asan
-    stage "build (thread sanitizer)" configure_and_build build-tsan Debug thread
+    # Optimised, so that the validator's thousands of blocks take minutes, not tens of them.
+    stage "build (thread sanitizer)" configure_and_build build-tsan RelWithDebInfo thread
     stage "threaded tests (thread sanitizer)" run_tests build-tsan -L threads
+    stage "validate (thread sanitizer, strictness 10, no editor)" run_validate build-tsan --skip-gui
+    stage "build (fuzz targets, clang)" build_fuzzers
+    seed_fuzzers
+    stage "fuzz: state chunks (${FUZZ_SECONDS} s)" run_fuzzer kavr_state_fuzzer state
+    stage "fuzz: host command lines and state files (${FUZZ_SECONDS} s)" run_fuzzer kavr_host_fuzzer host
     ;;
   demo)
     stage "demo" run_demo

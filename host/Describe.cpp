@@ -104,7 +104,7 @@ void PrintComponent(const ComponentDescription& component) {
   Line(2, "component", Layout(component));
   for (const auto& [property, value] : component.properties) {
     const auto format = std::find_if(std::begin(kPropertyFormats), std::end(kPropertyFormats),
-                                     [property](const PropertyFormat& f) { return f.property == property; });
+                                     [p = property](const PropertyFormat& f) { return f.property == p; });
     if (format == std::end(kPropertyFormats))
       Line(4, "property " + std::to_string(int(property)), std::to_string(value));
     else
@@ -129,7 +129,7 @@ void PrintEffect(const EffectDescription& effect) {
   Line(2, "category", Hex(effect.categoryBits));
   for (const auto& [kind, proc] : effect.createProcs) {
     const auto name = std::find_if(std::begin(kCreateProcKinds), std::end(kCreateProcKinds),
-                                   [kind](const CreateProcKind& k) { return k.kind == kind; });
+                                   [k = kind](const CreateProcKind& entry) { return entry.kind == k; });
     Line(2, "create procedure",
          name == std::end(kCreateProcKinds) ? "kind " + std::to_string(kind) : name->name);
   }
