@@ -8,17 +8,13 @@
 #include "host/HostController.h"
 #include "host/Instance.h"
 #include "host/StemFormats.h"
+#include "host/validate/KavrParameters.h"
 #include "host/validate/Validator.h"
 
 namespace {
 
 constexpr double kRate = 48000.0;
 constexpr int kRandomPositions = 200;
-
-constexpr uint32_t FourCharCode(const char (&code)[5]) {
-  return (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) |
-         (uint32_t(uint8_t(code[2])) << 8) | uint32_t(uint8_t(code[3]));
-}
 
 struct ExpectedComponent {
   int channels;
@@ -28,8 +24,8 @@ struct ExpectedComponent {
 };
 
 constexpr ExpectedComponent kComponents[] = {
-    {1, AAX_eStemFormat_Mono, FourCharCode("IEF1"), FourCharCode("IEA1")},
-    {2, AAX_eStemFormat_Stereo, FourCharCode("IEF2"), FourCharCode("IEA2")},
+    {1, AAX_eStemFormat_Mono, AAX_FourCharCode("IEF1"), AAX_FourCharCode("IEA1")},
+    {2, AAX_eStemFormat_Stereo, AAX_FourCharCode("IEF2"), AAX_FourCharCode("IEA2")},
 };
 
 // Properties that both components carry with the same value.
@@ -40,35 +36,12 @@ struct ExpectedProperty {
 };
 
 constexpr ExpectedProperty kCommonProperties[] = {
-    {AAX_EProperty::ManufacturerID, "manufacturer", FourCharCode("Kvro")},
-    {AAX_EProperty::ProductID, "product", FourCharCode("Kav1")},
+    {AAX_EProperty::ManufacturerID, "manufacturer", AAX_FourCharCode("Kvro")},
+    {AAX_EProperty::ProductID, "product", AAX_FourCharCode("Kav1")},
     {AAX_EProperty::CanBypass, "can bypass", 1},
     {AAX_EProperty::UsesTransport, "uses transport", 1},
     {AAX_EProperty::LatencyContribution, "latency", 0},
 };
-
-struct ExpectedParameter {
-  const char* identifier;  // null: the master bypass, under the identifier the instance names
-  const char* name;
-  AAX_EParameterType type;
-  double minimum, maximum, defaultValue;
-};
-
-using Type = AAX_EParameterType;
-constexpr ExpectedParameter kParameters[] = {
-    {nullptr, "Master Bypass", Type::Bool, 0, 1, 0},
-    {"1", "Output", Type::Double, -96, 12, 0},
-    {"2", "Gain", Type::Integer, 0, 1, 0},
-    {"3", "High Gain", Type::Integer, 0, 3, 1},
-    {"4", "Low Gain", Type::Integer, 0, 2, 1},
-    {"5", "Level", Type::Integer, 0, 20, 6},
-    {"6", "Oversampling", Type::Integer, 0, 1, 0},
-    {"7", "Bypass", Type::Integer, 0, 1, 1},
-    {"9", "Phase Invert", Type::Integer, 0, 1, 0},
-    {"10", "Pad", Type::Integer, 0, 1, 0},
-};
-// The curve selector has no host parameter.
-constexpr const char* kAbsentIdentifier = "8";
 
 // "Output": -96 + 108 n^0.17 dB at the normalised position n; 0 dB lies at 0.50015, 0.5 stands for -0.005.
 constexpr double kOutputExponent = 0.17;
@@ -158,8 +131,8 @@ void CheckParameters(const Module& module, TestContext& context, Problems& probl
   const std::vector<AAX_IParameter*> parameters = instance.HostParameters();
   if (int32_t(parameters.size()) != effect.GetNumberOfParameters())
     problems.Add("GetParameter gives null for some index below GetNumberOfParameters");
-  if (parameters.size() != std::size(kParameters))
-    problems.Add(std::to_string(parameters.size()) + " host parameters, not " + std::to_string(std::size(kParameters)));
+  if (parameters.size() != std::size(kExpectedParameters))
+    problems.Add(std::to_string(parameters.size()) + " host parameters, not " + std::to_string(std::size(kExpectedParameters)));
 
   std::set<std::string> identifiers;
   for (const AAX_IParameter* parameter : parameters)
@@ -168,7 +141,7 @@ void CheckParameters(const Module& module, TestContext& context, Problems& probl
   if (effect.FindParameter(kAbsentIdentifier) != nullptr)
     problems.Add("a host parameter \"8\" exists; the curve selector has none");
 
-  for (const ExpectedParameter& expected : kParameters) {
+  for (const ExpectedParameter& expected : kExpectedParameters) {
     const char* identifier = expected.identifier ? expected.identifier : effect.GetMasterBypassParameterID();
     AAX_IParameter* parameter = effect.FindParameter(identifier);
     if (parameter == nullptr) {
@@ -236,7 +209,7 @@ Outcome DescriptionAndParameters(TestContext& context) {
   CheckDescription(module, problems);
   CheckParameters(module, context, problems);
   return problems.Result("one effect with a mono and a stereo component, their codes, can-bypass and create "
-                         "procedures; " + std::to_string(std::size(kParameters)) +
+                         "procedures; " + std::to_string(std::size(kExpectedParameters)) +
                          " host parameters with their names, ranges, defaults and tapers, every position mapping "
                          "inside the range and back");
 }

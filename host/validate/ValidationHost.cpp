@@ -83,19 +83,17 @@ OutputScan Scan(const Signal& output, int64_t first) {
   return scan;
 }
 
-Difference Compare(const Signal& a, const Signal& b, int64_t first) {
+Difference Compare(const Signal& a, const Signal& b, int64_t first, int64_t last) {
   Difference difference;
+  const int64_t end = std::min(a.Frames(), b.Frames());
+  last = last < 0 ? end : std::min(last, end);
   for (int c = 0; c < std::min(a.Channels(), b.Channels()); ++c) {
     const auto& x = a.channels[size_t(c)];
     const auto& y = b.channels[size_t(c)];
-    for (size_t i = size_t(first); i < std::min(x.size(), y.size()); ++i) {
-      const double d = std::fabs(double(x[i]) - double(y[i]));
-      // A NaN on either side is the largest difference there is.
-      if (!(d <= difference.largest)) {
-        difference.largest = std::isnan(d) ? INFINITY : d;
-        difference.at = int64_t(i);
-        if (std::isnan(d)) return difference;
-      }
+    for (int64_t i = first; i < last; ++i) {
+      double d = std::fabs(double(x[size_t(i)]) - double(y[size_t(i)]));
+      if (std::isnan(d)) d = INFINITY;
+      if (d > difference.largest) difference = {d, i};
     }
   }
   return difference;

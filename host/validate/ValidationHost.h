@@ -43,12 +43,13 @@ struct OutputScan {
   int64_t firstSubnormal = -1;
 };
 OutputScan Scan(const Signal& output, int64_t first = 0);
-// The largest difference between two signals of the same shape from `first` on, and where (-1: none).
+// The largest difference between two signals over frames [first, last) (last -1: to the end), and where
+// (-1: none). A NaN on either side counts as an infinite difference.
 struct Difference {
   double largest = 0;
   int64_t at = -1;
 };
-Difference Compare(const Signal& a, const Signal& b, int64_t first = 0);
+Difference Compare(const Signal& a, const Signal& b, int64_t first = 0, int64_t last = -1);
 
 struct LatencyReport {
   uint64_t renderCall;  // realtime::RenderCalls() when it came; 0 off the audio thread
