@@ -184,6 +184,14 @@ double TestInstance::Normalized(const std::string& parameter) const {
   return normalized;
 }
 
+BackgroundRender::BackgroundRender(TestInstance& instance, const Signal& in, Signal& out, int blockFrames)
+    : thread([this, &instance, &in, &out, blockFrames] {
+        instance.Render(in, out, 0, in.Frames(), blockFrames);
+        done.store(true, std::memory_order_release);
+      }) {}
+
+BackgroundRender::~BackgroundRender() { thread.join(); }
+
 std::string DescribeAddress(const void* address) {
   Dl_info info{};
   if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fname == nullptr) {

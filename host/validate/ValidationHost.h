@@ -7,6 +7,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/AudioThread.h"
@@ -119,6 +120,23 @@ class TestInstance {
   ValidationController controller;
   Instance instance;
   AudioThread audio;  // last: it renders the instance until it is destroyed
+};
+
+// A job rendered on an instance's audio thread while the calling thread goes on, as a host's engine feeds
+// its audio thread from a thread of its own.
+class BackgroundRender {
+ public:
+  BackgroundRender(TestInstance& instance, const Signal& in, Signal& out, int blockFrames);
+  // Waits for the job.
+  ~BackgroundRender();
+  BackgroundRender(const BackgroundRender&) = delete;
+  BackgroundRender& operator=(const BackgroundRender&) = delete;
+
+  bool Done() const { return done.load(std::memory_order_acquire); }
+
+ private:
+  std::atomic<bool> done{false};
+  std::thread thread;
 };
 
 // The first render procedure of the component for the channels; throws HostError when there is none.
