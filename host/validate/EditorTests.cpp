@@ -1,11 +1,14 @@
 // The editor as a host drives it: opened and closed twice, opened while audio runs, opened before the
 // instance is initialised, open while a background thread restores states, and the process's locale as it
 // was.
+#include <chrono>
 #include <clocale>
 #include <cstring>
 #include <cstdio>
 #include <locale>
 #include <optional>
+
+#include <unistd.h>
 
 #include "host/HostError.h"
 #include "host/validate/KavrParameters.h"
@@ -120,11 +123,23 @@ void RestoreInTheBackground(const Module& module, TestContext& context, Problems
     }
     done.store(true, std::memory_order_release);
   });
-  while (!done.load(std::memory_order_acquire)) editor.Pump();
+  // The editor's thread meanwhile: its timers, the pointer over the panel, and the panel drawn.
+  const std::string picture = "/tmp/aaxhost-validate-" + std::to_string(getpid()) + ".png";
+  int draws = 0;
+  while (!done.load(std::memory_order_acquire)) {
+    editor.Pump();
+    editor.Gui().PostMouseEvent({AAX_SEditorMouseEvent::Kind::Move, float(context.Whole(0, 258)), float(context.Whole(0, 657))});
+    if (editor.Gui().DrawToPNG(picture.c_str()) == AAX_SUCCESS) ++draws;
+  }
   background.join();
+  std::remove(picture.c_str());
+  if (draws == 0) problems.Add("the editor drew nothing while the background restores ran");
   if (!failure.empty()) problems.Add("a background restore failed: " + failure);
-  editor.Pump();
-  if (instance.Host().SaveState() != chunks.back()) problems.Add("after the background restores the state is not the last one");
+  // The last size reaches the editor on its own thread, at its next timer tick.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (instance.Host().SaveState() != chunks.back() && std::chrono::steady_clock::now() < deadline) editor.Pump();
+  if (instance.Host().SaveState() != chunks.back())
+    problems.Add("after the background restores the chunk is not the last one restored (with its editor size)");
 }
 
 void CheckLocale(const Module& module, Problems& problems) {

@@ -30,6 +30,9 @@ struct RealCalls {
 
 RealCalls gReal{};
 std::atomic<bool> gResolved{false};
+// From the program's first constructor on: before it, a sanitizer may still be setting itself up, and its
+// allocator cannot yet say how large a block is.
+std::atomic<bool> gCounting{false};
 constinit thread_local bool tResolving = false;
 
 // While the real calls are looked up, the loader may itself allocate: from here, never freed.
@@ -85,12 +88,17 @@ const RealCalls& Real() {
 // Before main: the lookup happens on the only thread there is, and the watch learns it is installed.
 [[gnu::constructor(101)]] void Install() {
   Real();
+  gCounting.store(true, std::memory_order_relaxed);
   realtime::MarkInstalled();
+}
+
+int64_t UsableSize(void* block) {
+  return gCounting.load(std::memory_order_relaxed) ? int64_t(Real().usableSize(block)) : 0;
 }
 
 // A block that the real allocator handed out, counted.
 void* Counted(void* block) {
-  if (block != nullptr) realtime::CountHeap(int64_t(Real().usableSize(block)));
+  if (block != nullptr) realtime::CountHeap(UsableSize(block));
   return block;
 }
 
@@ -138,7 +146,7 @@ void* realloc(void* block, size_t size) {
     return moved;
   }
   realtime::Note("realloc", size, __builtin_return_address(0));
-  const int64_t old = block != nullptr ? int64_t(Real().usableSize(block)) : 0;
+  const int64_t old = block != nullptr ? UsableSize(block) : 0;
   void* moved = Real().realloc(block, size);
   // A failed realloc keeps the old block; realloc to 0 may free it and return null.
   if (moved != nullptr || size == 0) realtime::CountHeap(-old);
@@ -148,7 +156,7 @@ void* realloc(void* block, size_t size) {
 void free(void* block) {
   if (block == nullptr || FromBootstrap(block)) return;
   realtime::Note("free", 0, __builtin_return_address(0));
-  realtime::CountHeap(-int64_t(Real().usableSize(block)));
+  realtime::CountHeap(-UsableSize(block));
   Real().free(block);
 }
 

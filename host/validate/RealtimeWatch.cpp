@@ -4,9 +4,6 @@
 
 #include <atomic>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
-#endif
 
 namespace realtime {
 
@@ -59,13 +56,8 @@ void CountHeap(int64_t bytes) { gHeapBytes.fetch_add(bytes, std::memory_order_re
 
 int64_t LiveHeapBytes() {
   if (Installed()) return gHeapBytes.load(std::memory_order_relaxed);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  // The sanitizers' own allocator serves the process; glibc's counters see none of it.
-  return int64_t(__sanitizer_get_current_allocated_bytes());
-#else
   const struct mallinfo2 info = mallinfo2();
   return int64_t(info.uordblks + info.hblkhd);
-#endif
 }
 
 }  // namespace realtime

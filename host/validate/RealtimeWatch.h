@@ -53,8 +53,9 @@ uint64_t RenderCalls();
 bool Installed();
 void MarkInstalled();
 
-// The bytes that live heap blocks take, as the interposer counts them (each block's usable size), or else
-// as the allocator's own counters say (which also hold the blocks it keeps cached for reuse).
+// The bytes that live heap blocks take, as the interposer counts them (each block's usable size, whichever
+// allocator is behind it), or else as the C library's counters say (which also hold the blocks it keeps
+// cached for reuse).
 int64_t LiveHeapBytes();
 // From the interposer: a block of this usable size was allocated (positive) or freed (negative).
 void CountHeap(int64_t bytes);

@@ -18,10 +18,17 @@ int IGEditorDelegate::ReadEditorState(const ChunkBuffer& chunk, int pos) {
   pos = chunk.Get(&state.width, pos);
   pos = chunk.Get(&state.height, pos);
   pos = chunk.Get(&state.scale, pos);
-  if (!EditorIsOpen())
+  if (!EditorIsOpen()) {
     rememberedEditorState = state;
-  else if (state.width != 0 && state.height != 0 && state.scale != 0.0f)
-    ResizeEditor(state.width, state.height, state.scale);
+  } else if (state.width != 0 && state.height != 0 && state.scale != 0.0f) {
+    if (OnEditorThread()) {
+      ResizeEditor(state.width, state.height, state.scale);
+    } else {
+      std::lock_guard<std::mutex> lock(pendingMutex);
+      pending.resize = true;
+      pending.state = state;
+    }
+  }
   return pos;
 }
 
@@ -46,6 +53,8 @@ void* IGEditorDelegate::OpenEditor(void* parent) {
     return nullptr;
   }
   for (int i = 0; i < NParams(); ++i) PushValueToEditor(i);
+  editorThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  editorTimer = Timer::Create([this](Timer&) { ApplyPendingForEditor(); }, kValueTimerMs);
   return window;
 }
 
@@ -59,6 +68,12 @@ void* IGEditorDelegate::OpenPlatformWindow(void* parent) {
 
 void IGEditorDelegate::CloseEditor() {
   if (!graphics) return;
+  editorTimer.reset();
+  editorThread.store(std::thread::id(), std::memory_order_relaxed);
+  {
+    std::lock_guard<std::mutex> lock(pendingMutex);
+    pending = {};
+  }
   rememberedEditorState = {graphics->Width(), graphics->Height(), graphics->GetDrawScale()};
   graphics->CloseWindow();
   graphics.reset();
@@ -86,7 +101,30 @@ void IGEditorDelegate::EditorResized(int width, int height, float scale) {
 }
 
 void IGEditorDelegate::StateRestored() {
+  if (!EditorIsOpen()) return;
+  if (!OnEditorThread()) {
+    std::lock_guard<std::mutex> lock(pendingMutex);
+    pending.pushValues = true;
+    return;
+  }
   for (int i = 0; i < NParams(); ++i) PushValueToEditor(i);
+}
+
+bool IGEditorDelegate::OnEditorThread() const {
+  // An editor open without OpenEditor (a delegate of its own) has no thread of record: any thread is its.
+  const std::thread::id owner = editorThread.load(std::memory_order_relaxed);
+  return owner == std::thread::id() || owner == std::this_thread::get_id();
+}
+
+void IGEditorDelegate::ApplyPendingForEditor() {
+  PendingForEditor taken;
+  {
+    std::lock_guard<std::mutex> lock(pendingMutex);
+    std::swap(taken, pending);
+  }
+  if (taken.resize) ResizeEditor(taken.state.width, taken.state.height, taken.state.scale);
+  if (taken.pushValues)
+    for (int i = 0; i < NParams(); ++i) PushValueToEditor(i);
 }
 
 void IGEditorDelegate::QueueValueForEditor(int paramIdx, double value) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/iplug/ChunkBuffer.h"
@@ -44,7 +45,8 @@ class IGEditorDelegate : public IEditorDelegate {
   // remembered ones.
   void WriteEditorState(ChunkBuffer& chunk) const;
   // Main thread: reads width, height and scale at pos; resizes the open editor to them when all three are
-  // non-zero, or remembers them when none is open. Returns pos + 12, or -1 when the data ends early.
+  // non-zero, or remembers them when none is open. Returns pos + 12, or -1 when the data ends early. On a
+  // thread other than the open editor's, the resize waits for the editor's thread (its next timer tick).
   int ReadEditorState(const ChunkBuffer& chunk, int pos);
 
   // --- The open editor: the user-interface thread only (in the hosts, also their main thread), never the
@@ -69,7 +71,8 @@ class IGEditorDelegate : public IEditorDelegate {
   virtual EditorState OpenEditorState() const;
   // The open editor takes the size and draw scale; nothing without an open editor.
   virtual void ResizeEditor(int32_t width, int32_t height, float scale);
-  // After a restore: every parameter's value pushed to the open editor's controls at once.
+  // After a restore: every parameter's value pushed to the open editor's controls at once; on a thread
+  // other than the open editor's, at the editor thread's next timer tick.
   virtual void StateRestored();
 
   // Any thread but the audio thread (host automation): the value reaches the bound controls on the next
@@ -102,6 +105,13 @@ class IGEditorDelegate : public IEditorDelegate {
   EditorState rememberedEditorState;
 
  private:
+  // What a restore on another thread leaves for the open editor's own thread: a size to take and the
+  // values to push. The editor's timer applies it.
+  struct PendingForEditor {
+    bool resize = false;
+    EditorState state;
+    bool pushValues = false;
+  };
   struct GraphicsDeleter {
     void operator()(IGraphics* graphics) const;
   };
@@ -112,6 +122,10 @@ class IGEditorDelegate : public IEditorDelegate {
 
   // The timer's thread: pushes the queued values to the open editor.
   void DrainValueQueue();
+  // Whether the caller is the thread that opened the editor, the only one that may touch it.
+  bool OnEditorThread() const;
+  // The editor's thread, from its timer: what restores on other threads left for it.
+  void ApplyPendingForEditor();
 
   std::unique_ptr<IGraphics, GraphicsDeleter> graphics;
   // The open editor's state, each field stored whole so that the chunk requests may read it.
@@ -122,6 +136,11 @@ class IGEditorDelegate : public IEditorDelegate {
   std::mutex valueQueueMutex;
   std::vector<QueuedValue> valueQueue;
   std::unique_ptr<Timer> valueTimer{Timer::Create([this](Timer&) { DrainValueQueue(); }, kValueTimerMs)};
+  // Set while the editor is open, on and for its thread.
+  std::atomic<std::thread::id> editorThread{};
+  std::unique_ptr<Timer> editorTimer;
+  std::mutex pendingMutex;
+  PendingForEditor pending;
 };
 
 }  // namespace iplug::igraphics
