@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/EditorGesture.h"
+
 // A host parameter by name or identifier, and a value in its own units.
 struct ParameterSetting {
   std::string name;
@@ -22,9 +24,30 @@ struct CommandLine {
   int blockFrames = 512;
   bool bypass = false;
   bool compensate = true;
+  std::vector<EditorGesture> gestures;  // in the order given
+  float screenScale = 0.f;              // 0: the display's own
+  std::string png;
+  bool window = false;
 };
 
-enum class Option { Set, StateIn, StateOut, Out, Block, Bypass, NoCompensation };
+enum class Option {
+  Set,
+  StateIn,
+  StateOut,
+  Out,
+  Block,
+  Bypass,
+  NoCompensation,
+  Click,
+  DoubleClick,
+  RightClick,
+  Drag,
+  Wheel,
+  ResizeDrag,
+  ScreenScale,
+  Png,
+  Window
+};
 
 struct CommandEntry {
   std::string_view name;
@@ -33,6 +56,9 @@ struct CommandEntry {
   std::vector<Option> optional;
   int (*run)(const CommandLine&);  // returns the exit status; throws HostError
 };
+
+// A finite number in any of strtod's forms, the whole text; NaN for anything else.
+double ParseNumber(const std::string& text);
 
 // Throws UsageError naming what is wrong.
 CommandLine ParseCommandLine(const CommandEntry& command, std::span<const char* const> args);

@@ -12,3 +12,7 @@ int RunProcess(const CommandLine& line);
 
 // MODULE --out FILE: the state chunk of a new instance after the restored state and the settings.
 int RunState(const CommandLine& line);
+
+// MODULE: the editor of one instance, off-screen or in a window, with the gestures played on it; a
+// picture of it, its state, then the host parameters.
+int RunEditor(const CommandLine& line);

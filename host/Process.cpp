@@ -1,12 +1,6 @@
 // `aaxhost process` and `aaxhost state`: an instance set up from a state file and settings, then a file
 // rendered through it, or its state saved.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "host/AudioFile.h"
 #include "host/AudioThread.h"
@@ -22,41 +16,6 @@ namespace {
 
 // What the `state` command's instance runs at; the chunk does not depend on it.
 constexpr double kStateSampleRate = 48000.0;
-// A chunk is small; anything larger is not one.
-constexpr off_t kMaxStateFileBytes = 1 << 24;
-
-std::vector<uint8_t> ReadStateFile(const std::string& path) {
-  auto failure = [&path](const std::string& why) {
-    return HostError("cannot read state file " + path + ": " + why);
-  };
-  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) throw failure(std::strerror(errno));
-  struct stat status {};
-  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kMaxStateFileBytes) {
-    close(descriptor);
-    throw failure(S_ISDIR(status.st_mode) ? "it is a folder" : "not a state chunk file");
-  }
-  std::vector<uint8_t> data(size_t(status.st_size));
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t got = read(descriptor, data.data() + done, data.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      const int error = got < 0 ? errno : EIO;
-      close(descriptor);
-      throw failure(std::strerror(error));
-    }
-    done += size_t(got);
-  }
-  close(descriptor);
-  return data;
-}
-
-// Main thread, before any render call: the restored state first, then each setting in order.
-void SetUp(Instance& instance, const CommandLine& line) {
-  if (!line.stateIn.empty()) instance.RestoreState(ReadStateFile(line.stateIn));
-  for (const ParameterSetting& setting : line.settings) instance.Automate(setting);
-}
 
 // The component whose input and output take the file's channels, with its render procedure.
 AAX_CRenderProc RenderProcFor(const EffectDescription& effect, int channels, const std::string& path) {
@@ -92,7 +51,7 @@ int RunProcess(const CommandLine& line) {
 
   HostController controller(input.SampleRate());
   Instance instance(module.Effect(), controller);
-  SetUp(instance, line);
+  instance.SetUp(line);
   if (line.bypass) instance.SetMasterBypass(true);
 
   SoundFileWriter output(line.arguments[2], input.Channels(), input.SampleRate());
@@ -119,7 +78,7 @@ int RunState(const CommandLine& line) {
   const Module module(line.arguments[0]);
   HostController controller(kStateSampleRate);
   Instance instance(module.Effect(), controller);
-  SetUp(instance, line);
+  instance.SetUp(line);
   const std::vector<uint8_t> chunk = instance.SaveState();
   WriteFileAtomically(line.out, chunk.data(), chunk.size());
   return 0;

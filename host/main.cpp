@@ -1,6 +1,6 @@
 // aaxhost: a stand-in for an AAX host on the command line. It loads a plug-in module through its exported
 // entry points and drives it as a host does: registration, instances, automation, render calls on an
-// audio thread, state chunks.
+// audio thread, state chunks, the editor.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -23,6 +23,12 @@ const CommandEntry kCommands[] = {
      {Option::Set, Option::StateIn, Option::StateOut, Option::Block, Option::Bypass, Option::NoCompensation},
      RunProcess},
     {"state", {"MODULE"}, {Option::Out}, {Option::Set, Option::StateIn}, RunState},
+    {"editor",
+     {"MODULE"},
+     {},
+     {Option::StateIn, Option::StateOut, Option::Set, Option::ScreenScale, Option::Click, Option::DoubleClick,
+      Option::RightClick, Option::Drag, Option::Wheel, Option::ResizeDrag, Option::Png, Option::Window},
+     RunEditor},
 };
 
 // A wrong command line: one line naming the problem.
