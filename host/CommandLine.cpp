@@ -10,14 +10,8 @@
 namespace {
 
 constexpr int kMaxBlockFrames = 1 << 20;
-
-double ParseNumber(const std::string& text) {
-  char* end = nullptr;
-  errno = 0;
-  const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(value)) return NAN;
-  return value;
-}
+// Beyond any display; the bound keeps the editor's surface within memory.
+constexpr double kMaxScreenScale = 4.0;
 
 void ApplySet(CommandLine& line, const std::string& text) {
   const size_t equals = text.find('=');
@@ -86,6 +80,19 @@ void ApplyBlockSizes(CommandLine& line, const std::string& text) {
     line.blockSizes.push_back(int(ParseWhole("--block-sizes", item, 0, kMaxValidateBlockFrames)));
 }
 
+void ApplyScreenScale(CommandLine& line, const std::string& text) {
+  const double scale = ParseNumber(text);
+  if (!(scale >= 0 && scale <= kMaxScreenScale))
+    throw UsageError("--screen-scale " + text + ": expected a scale above 0 and up to " +
+                     std::to_string(int(kMaxScreenScale)) + ", or 0 for the display's own");
+  line.screenScale = float(scale);
+}
+
+template <GestureKind kind>
+void ApplyGesture(CommandLine& line, const std::string& text) {
+  line.gestures.push_back(ParseGesture(kind, text));
+}
+
 struct OptionEntry {
   Option option;
   std::string_view flag;
@@ -117,6 +124,15 @@ constexpr OptionEntry kOptions[] = {
        for (std::string& name : SplitList("--only", v)) l.only.push_back(std::move(name));
      }},
     {Option::SkipGui, "--skip-gui", "", false, [](CommandLine& l, const std::string&) { l.skipGui = true; }},
+    {Option::Click, "--click", "X,Y", true, ApplyGesture<GestureKind::Click>},
+    {Option::DoubleClick, "--double-click", "X,Y", true, ApplyGesture<GestureKind::DoubleClick>},
+    {Option::RightClick, "--right-click", "X,Y", true, ApplyGesture<GestureKind::RightClick>},
+    {Option::Drag, "--drag", "X,Y,DY[,shift]", true, ApplyGesture<GestureKind::Drag>},
+    {Option::Wheel, "--wheel", "X,Y,NOTCHES", true, ApplyGesture<GestureKind::Wheel>},
+    {Option::ResizeDrag, "--resize-drag", "X,Y,DX,DY", true, ApplyGesture<GestureKind::ResizeDrag>},
+    {Option::ScreenScale, "--screen-scale", "S", false, ApplyScreenScale},
+    {Option::Png, "--png", "FILE", false, [](CommandLine& l, const std::string& v) { l.png = v; }},
+    {Option::Window, "--window", "", false, [](CommandLine& l, const std::string&) { l.window = true; }},
 };
 
 const OptionEntry& Entry(Option option) {
@@ -135,6 +151,14 @@ std::string OptionUsage(const OptionEntry& entry) {
 }
 
 }  // namespace
+
+double ParseNumber(const std::string& text) {
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(value)) return NAN;
+  return value;
+}
 
 CommandLine ParseCommandLine(const CommandEntry& command, std::span<const char* const> args) {
   CommandLine line;

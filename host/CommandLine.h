@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/EditorGesture.h"
+
 // A host parameter by name or identifier, and a value in its own units.
 struct ParameterSetting {
   std::string name;
@@ -24,6 +26,10 @@ struct CommandLine {
   int blockFrames = 512;
   bool bypass = false;
   bool compensate = true;
+  std::vector<EditorGesture> gestures;  // in the order given
+  float screenScale = 0.f;              // 0: the display's own
+  std::string png;
+  bool window = false;
   // validate
   int strictness = 5;
   std::optional<uint64_t> seed;
@@ -42,6 +48,15 @@ enum class Option {
   Block,
   Bypass,
   NoCompensation,
+  Click,
+  DoubleClick,
+  RightClick,
+  Drag,
+  Wheel,
+  ResizeDrag,
+  ScreenScale,
+  Png,
+  Window,
   Strictness,
   Seed,
   SampleRates,
@@ -58,6 +73,9 @@ struct CommandEntry {
   std::vector<Option> optional;
   int (*run)(const CommandLine&);  // returns the exit status; throws HostError
 };
+
+// A finite number in any of strtod's forms, the whole text; NaN for anything else.
+double ParseNumber(const std::string& text);
 
 // Throws UsageError naming what is wrong.
 CommandLine ParseCommandLine(const CommandEntry& command, std::span<const char* const> args);

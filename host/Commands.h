@@ -20,3 +20,6 @@ int RunState(const CommandLine& line);
 
 // MODULE: the validator's tests through the module's exports, one line each; exit status 1 when any fails.
 int RunValidate(const CommandLine& line);
+// MODULE: the editor of one instance, off-screen or in a window, with the gestures played on it; a
+// picture of it, its state, then the host parameters.
+int RunEditor(const CommandLine& line);

@@ -1,7 +1,5 @@
-// `aaxhost describe`: what the module registered, then the host parameters of one instance. Each line
-// is a label and a value, so that a person can read it and a script can pick out a line by its label.
+// `aaxhost describe`: what the module registered, then the host parameters of one instance.
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +7,7 @@
 #include "host/Commands.h"
 #include "host/HostController.h"
 #include "host/Instance.h"
+#include "host/Listing.h"
 #include "host/Module.h"
 #include "host/StemFormats.h"
 
@@ -54,10 +53,6 @@ constexpr CreateProcKind kCreateProcKinds[] = {
 
 constexpr const char* kParameterTypes[] = {"bool", "integer", "double"};  // by AAX_EParameterType
 
-void Line(int indent, const std::string& label, const std::string& value) {
-  std::printf("%*s%-*s %s\n", indent, "", 26 - indent, label.c_str(), value.c_str());
-}
-
 std::string Hex(uint32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08x", value);
@@ -101,72 +96,58 @@ std::string Layout(const ComponentDescription& component) {
 }
 
 void PrintComponent(const ComponentDescription& component) {
-  Line(2, "component", Layout(component));
+  PrintLine(2, "component", Layout(component));
   for (const auto& [property, value] : component.properties) {
     const auto format = std::find_if(std::begin(kPropertyFormats), std::end(kPropertyFormats),
                                      [p = property](const PropertyFormat& f) { return f.property == p; });
     if (format == std::end(kPropertyFormats))
-      Line(4, "property " + std::to_string(int(property)), std::to_string(value));
+      PrintLine(4, "property " + std::to_string(int(property)), std::to_string(value));
     else
-      Line(4, format->label, PropertyValue(format->kind, value));
+      PrintLine(4, format->label, PropertyValue(format->kind, value));
   }
   for (const MidiNodeDescription& node : component.midiNodes) {
     const size_t type = size_t(node.type);
-    Line(4, "midi node",
-         std::string(type < std::size(kMidiNodeTypes) ? kMidiNodeTypes[type] : "?") + " \"" + node.name +
-             "\" mask " + Hex(node.mask));
+    PrintLine(4, "midi node",
+              std::string(type < std::size(kMidiNodeTypes) ? kMidiNodeTypes[type] : "?") + " \"" + node.name +
+                  "\" mask " + Hex(node.mask));
   }
   for (const AuxOutputStemDescription& stem : component.auxOutputStems)
-    Line(4, "aux output stem", "\"" + stem.name + "\" " + StemFormatName(stem.format));
-  for (uint32_t meter : component.meterIds) Line(4, "meter", FourCharCode(meter));
-  if (component.sideChainInputs > 0) Line(4, "side-chain inputs", std::to_string(component.sideChainInputs));
-  Line(4, "render procedures", std::to_string(component.renderProcs.size()));
+    PrintLine(4, "aux output stem", "\"" + stem.name + "\" " + StemFormatName(stem.format));
+  for (uint32_t meter : component.meterIds) PrintLine(4, "meter", FourCharCode(meter));
+  if (component.sideChainInputs > 0)
+    PrintLine(4, "side-chain inputs", std::to_string(component.sideChainInputs));
+  PrintLine(4, "render procedures", std::to_string(component.renderProcs.size()));
 }
 
 void PrintEffect(const EffectDescription& effect) {
-  Line(0, "effect", effect.identifier);
-  for (const std::string& title : effect.titles) Line(2, "title", title);
-  Line(2, "category", Hex(effect.categoryBits));
+  PrintLine(0, "effect", effect.identifier);
+  for (const std::string& title : effect.titles) PrintLine(2, "title", title);
+  PrintLine(2, "category", Hex(effect.categoryBits));
   for (const auto& [kind, proc] : effect.createProcs) {
     const auto name = std::find_if(std::begin(kCreateProcKinds), std::end(kCreateProcKinds),
                                    [k = kind](const CreateProcKind& entry) { return entry.kind == k; });
-    Line(2, "create procedure",
-         name == std::end(kCreateProcKinds) ? "kind " + std::to_string(kind) : name->name);
+    PrintLine(2, "create procedure",
+              name == std::end(kCreateProcKinds) ? "kind " + std::to_string(kind) : name->name);
   }
   for (const ComponentDescription& component : effect.components) PrintComponent(component);
 }
 
-// One row per host parameter, in columns as wide as their longest entry.
+// One row per host parameter.
 void PrintParameters(const Instance& instance) {
-  using Row = std::array<std::string, 7>;
-  std::vector<Row> rows{{"identifier", "name", "type", "minimum", "maximum", "default", "taper"}};
+  std::vector<std::vector<std::string>> rows{
+      {"identifier", "name", "type", "minimum", "maximum", "default", "taper"}};
   for (const AAX_IParameter* parameter : instance.HostParameters()) {
-    auto display = [parameter](double value) {
-      char text[64];
-      parameter->FormatValue(value, text, sizeof text);
-      return std::string(text);
-    };
     const size_t type = size_t(parameter->Type());
     rows.push_back({parameter->Identifier(), parameter->Name(),
                     type < std::size(kParameterTypes) ? kParameterTypes[type] : "?",
-                    display(parameter->Minimum()), display(parameter->Maximum()),
-                    display(parameter->DefaultValue()), parameter->TaperDescription()});
+                    DisplayedValue(*parameter, parameter->Minimum()),
+                    DisplayedValue(*parameter, parameter->Maximum()),
+                    DisplayedValue(*parameter, parameter->DefaultValue()), parameter->TaperDescription()});
   }
-  std::array<size_t, 7> widths{};
-  for (const Row& row : rows)
-    for (size_t column = 0; column < row.size(); ++column)
-      widths[column] = std::max(widths[column], row[column].size());
-  Line(0, "parameters",
-       std::to_string(rows.size() - 1) + ", of an instance at " + std::to_string(int(kDescribeSampleRate)) +
-           " Hz");
-  for (const Row& row : rows) {
-    std::string text = " ";
-    for (size_t column = 0; column < row.size(); ++column) {
-      text += " " + row[column];
-      if (column + 1 < row.size()) text += std::string(widths[column] - row[column].size() + 1, ' ');
-    }
-    std::printf("%s\n", text.c_str());
-  }
+  PrintLine(0, "parameters",
+            std::to_string(rows.size() - 1) + ", of an instance at " +
+                std::to_string(int(kDescribeSampleRate)) + " Hz");
+  PrintColumns(rows);
 }
 
 }  // namespace
@@ -174,11 +155,12 @@ void PrintParameters(const Instance& instance) {
 int RunDescribe(const CommandLine& line) {
   const Module module(line.arguments[0]);
   const PackageDescription& package = module.Package();
-  Line(0, "module", module.Path());
-  Line(0, "sdk version", Hex(uint32_t(module.SdkVersion())));
-  for (const std::string& title : package.titles) Line(0, "package title", title);
-  Line(0, "vendor", package.vendorName);
-  if (package.version) Line(0, "version", Version(*package.version) + " (" + Hex(*package.version) + ")");
+  PrintLine(0, "module", module.Path());
+  PrintLine(0, "sdk version", Hex(uint32_t(module.SdkVersion())));
+  for (const std::string& title : package.titles) PrintLine(0, "package title", title);
+  PrintLine(0, "vendor", package.vendorName);
+  if (package.version)
+    PrintLine(0, "version", Version(*package.version) + " (" + Hex(*package.version) + ")");
   for (const EffectDescription& effect : package.effects) PrintEffect(effect);
 
   HostController controller(kDescribeSampleRate);

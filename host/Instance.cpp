@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/HostError.h"
+#include "host/StateFile.h"
 
 namespace {
 
@@ -45,6 +46,11 @@ AAX_IParameter& Instance::FindParameter(const std::string& nameOrIdentifier) con
         strcasecmp(nameOrIdentifier.c_str(), parameter->Name()) == 0)
       return *parameter;
   throw HostError("no parameter is named " + nameOrIdentifier + " (aaxhost describe lists them)");
+}
+
+void Instance::SetUp(const CommandLine& line) {
+  if (!line.stateIn.empty()) RestoreState(ReadStateFile(line.stateIn));
+  for (const ParameterSetting& setting : line.settings) Automate(setting);
 }
 
 void Instance::Automate(const ParameterSetting& setting) {

@@ -30,6 +30,10 @@ class Instance {
   // Main thread: a host parameter by name (in any case) or identifier; throws HostError for none.
   AAX_IParameter& FindParameter(const std::string& nameOrIdentifier) const;
 
+  // Main thread, before any render call or editor: the state file restored first, then each setting in
+  // order.
+  void SetUp(const CommandLine& line);
+
   // Main thread, as automation: the value in the parameter's own units, normalised through its taper.
   void Automate(const ParameterSetting& setting);
   void SetMasterBypass(bool on);

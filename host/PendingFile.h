@@ -16,6 +16,8 @@ class PendingFile {
 
   int Descriptor() const { return descriptor; }
   const std::string& FinalPath() const { return finalPath; }
+  // For a writer that opens the file by name itself.
+  const std::string& TemporaryPath() const { return temporaryPath; }
 
   void WriteAll(const void* data, size_t size);
   // Closes the file and renames it to its final path.

@@ -18,12 +18,6 @@ namespace {
 // What the `state` command's instance runs at; the chunk does not depend on it.
 constexpr double kStateSampleRate = 48000.0;
 
-// Main thread, before any render call: the restored state first, then each setting in order.
-void SetUp(Instance& instance, const CommandLine& line) {
-  if (!line.stateIn.empty()) instance.RestoreState(ReadStateFile(line.stateIn));
-  for (const ParameterSetting& setting : line.settings) instance.Automate(setting);
-}
-
 // The component whose input and output take the file's channels, with its render procedure.
 AAX_CRenderProc RenderProcFor(const EffectDescription& effect, int channels, const std::string& path) {
   if (const ComponentDescription* component = FindComponentForChannels(effect, channels))
@@ -54,7 +48,7 @@ int RunProcess(const CommandLine& line) {
 
   HostController controller(input.SampleRate());
   Instance instance(module.Effect(), controller);
-  SetUp(instance, line);
+  instance.SetUp(line);
   if (line.bypass) instance.SetMasterBypass(true);
 
   SoundFileWriter output(line.arguments[2], input.Channels(), input.SampleRate());
@@ -81,7 +75,7 @@ int RunState(const CommandLine& line) {
   const Module module(line.arguments[0]);
   HostController controller(kStateSampleRate);
   Instance instance(module.Effect(), controller);
-  SetUp(instance, line);
+  instance.SetUp(line);
   const std::vector<uint8_t> chunk = instance.SaveState();
   WriteFileAtomically(line.out, chunk.data(), chunk.size());
   return 0;

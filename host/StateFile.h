@@ -1,10 +1,9 @@
-// A saved state chunk as a file: its bytes, read whole.
+// A saved state chunk as a file: its bytes, nothing around them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// Main thread. Throws HostError naming the file when it cannot be read, is a folder or special file, or is
-// larger than any chunk (16 MiB).
+// Throws HostError when the file cannot be read or cannot be a chunk.
 std::vector<uint8_t> ReadStateFile(const std::string& path);

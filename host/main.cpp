@@ -1,6 +1,6 @@
 // aaxhost: a stand-in for an AAX host on the command line. It loads a plug-in module through its exported
 // entry points and drives it as a host does: registration, instances, automation, render calls on an
-// audio thread, state chunks.
+// audio thread, state chunks, the editor.
 #include <cstdio>
 #include <cstring>
 #include <exception>

@@ -37,6 +37,9 @@ class AAX_IEffectGUI {
   virtual AAX_Result SetViewContainer(AAX_IViewContainer* container) = 0;
   // The open editor's size in the host's units (points × draw scale); 0 × 0 while closed.
   virtual AAX_Result GetViewSize(float* width, float* height) const = 0;
+  // The open editor's draw scale and the screen scale it draws at, so that a host scripting events in
+  // points can find the surface's pixels (points × draw scale × screen scale); 0 and 0 while closed.
+  virtual AAX_Result GetViewScales(float* drawScale, float* screenScale) const = 0;
   // From the host's idle loop, every few milliseconds: runs the framework's timers of this thread (queued
   // automation values every 20 ms; the window's events and redraws at its frame rate).
   virtual AAX_Result TimerWakeup() = 0;

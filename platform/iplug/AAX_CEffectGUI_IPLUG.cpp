@@ -94,6 +94,14 @@ AAX_Result AAX_CEffectGUI_IPLUG::GetViewSize(float* width, float* height) const 
   return AAX_SUCCESS;
 }
 
+AAX_Result AAX_CEffectGUI_IPLUG::GetViewScales(float* drawScale, float* screenScale) const {
+  if (drawScale == nullptr || screenScale == nullptr) return AAX_ERROR_NULL_OBJECT;
+  const igraphics::IGraphics* graphics = plug != nullptr ? plug->GetUI() : nullptr;
+  *drawScale = graphics != nullptr ? graphics->GetDrawScale() : 0.f;
+  *screenScale = graphics != nullptr ? graphics->GetScreenScale() : 0.f;
+  return AAX_SUCCESS;
+}
+
 AAX_Result AAX_CEffectGUI_IPLUG::TimerWakeup() {
   Timer::ProcessTimers();
   return AAX_SUCCESS;

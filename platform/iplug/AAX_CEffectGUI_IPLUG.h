@@ -15,6 +15,7 @@ class AAX_CEffectGUI_IPLUG final : public AAX_CEffectGUI {
   AAX_Result Initialize(AAX_IEffectParameters* effectParameters) override;
   AAX_Result SetViewContainer(AAX_IViewContainer* container) override;
   AAX_Result GetViewSize(float* width, float* height) const override;
+  AAX_Result GetViewScales(float* drawScale, float* screenScale) const override;
   AAX_Result TimerWakeup() override;
   AAX_Result PostMouseEvent(const AAX_SEditorMouseEvent& event) override;
   AAX_Result DrawToPNG(const char* path) override;

@@ -242,6 +242,35 @@ TEST(EditorGestures,
   }
 }
 
+TEST(EditorGestures, TheEditorObjectReportsItsDrawAndScreenScalesWhileOpenAndZerosWhileClosed) {
+  const struct {
+    float screenScale;
+    float dragBy;  // from the corner, in surface pixels on both axes
+    float drawScale;
+  } cases[] = {
+      {1.f, 0.f, 1.f},
+      {2.f, 0.f, 1.f},
+      {1.f, 125.f, 1.5f},
+      {2.f, 250.f, 1.5f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.screenScale);
+    EditorHost host(c.screenScale);
+    float drawScale = -1, screenScale = -1;
+    ASSERT_EQ(host.gui->GetViewScales(&drawScale, &screenScale), AAX_SUCCESS);
+    EXPECT_EQ(std::pair(drawScale, screenScale), std::pair(0.f, 0.f));
+    host.Open();
+    const float corner = 250 * c.screenScale;
+    if (c.dragBy != 0) host.driver.Drag(corner, corner * 650 / 250, c.dragBy, c.dragBy * 650 / 250);
+    ASSERT_EQ(host.gui->GetViewScales(&drawScale, &screenScale), AAX_SUCCESS);
+    EXPECT_FLOAT_EQ(drawScale, c.drawScale);
+    EXPECT_EQ(screenScale, c.screenScale);
+    host.Close();
+    ASSERT_EQ(host.gui->GetViewScales(&drawScale, &screenScale), AAX_SUCCESS);
+    EXPECT_EQ(std::pair(drawScale, screenScale), std::pair(0.f, 0.f));
+  }
+}
+
 TEST(EditorGestures, TheCornerHandleTakesItsMouseOverColourWhileThePointerIsOverIt) {
   EditorHost host;
   host.Open();

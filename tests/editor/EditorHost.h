@@ -15,7 +15,7 @@
 struct EditorHost : InstanceHolder {
   using Clock = iplug::Timer::Clock;
 
-  explicit EditorHost(float screenScale = 1.f) : gui(iplug::CreateGuiObject()), driver(*gui) {
+  explicit EditorHost(float screenScale = 1.f) : gui(iplug::CreateGuiObject()), driver(*gui, ExpectPosted) {
     gModuleInstance = win::CurrentModuleHandle();
     Initialise();
     container.screenScale = screenScale;

@@ -3,9 +3,6 @@
 // off-screen drawing of the same state.
 #include <cairo.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -20,56 +17,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include "tests/editor/XServer.h"
+
 namespace {
-
-// An Xvfb server on a free display, stopped with the object. Display numbers start from one of this
-// process's own, so that tests run side by side do not race for one; a server that finds its number
-// taken exits, and the next number is tried.
-class XServer {
- public:
-  XServer() {
-    const int first = 100 + int(getpid() % 500) * 4;
-    for (int number = first; number < first + 8 && display.empty(); ++number)
-      Start(":" + std::to_string(number));
-  }
-  ~XServer() { Stop(); }
-  bool Running() const { return !display.empty(); }
-  const std::string& Name() const { return display; }
-
- private:
-  void Start(const std::string& name) {
-    pid = fork();
-    if (pid < 0) return;
-    if (pid == 0) {
-      execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "800x1400x24", "-nolisten", "tcp", "-noreset",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (waitpid(pid, nullptr, WNOHANG) == pid) {
-        pid = -1;
-        return;
-      }
-      if (Display* probe = XOpenDisplay(name.c_str())) {
-        XCloseDisplay(probe);
-        display = name;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    Stop();
-  }
-  void Stop() {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
-  }
-
-  pid_t pid = -1;
-  std::string display;
-};
 
 // The host's user-interface loop: pumps the editor's timers until the condition holds or two seconds pass.
 bool PumpUntil(AAX_IEffectGUI& gui, const std::function<bool()>& condition) {

@@ -53,7 +53,7 @@ TEST(ModuleEditor, AHostOpensTheModulesEditorFromItsDescriptionClicksASwitchAndD
   editor->GetViewSize(&width, &height);
   EXPECT_EQ(std::pair(width, height), std::pair(259.f, 658.f));
 
-  GestureDriver(*editor).Click(128, 31);
+  GestureDriver(*editor, ExpectPosted).Click(128, 31);
   double bypass = -1;
   instance->GetParameterNormalizedValue("7", &bypass);
   EXPECT_EQ(bypass, 0.0);

@@ -20,6 +20,7 @@ struct Scenario {
   double rate;
   std::vector<Change> changes;
   std::vector<int> blocks;  // block lengths, repeated until the input ends
+  double amplitude = 0.7;    // of the noise at both inputs; 0 for silence
 };
 
 // The plug-in's loop against the plain one, sample for sample, bit for bit.
@@ -47,8 +48,11 @@ TEST(ProcessAudioBlock, GivesTheBitsOfThePlainAlgorithmInEveryModeCurveAndRate) 
         {3300, kSaturationCurve, 0}},
        {1, 7, 128, 333}},
       {"odd rate", 22050.5, {{0, kOversampling, 1}, {1000, kOversampling, 0}}, {512}},
+      // Silence lets histories decay towards the offset's residue, where subnormal values would appear.
+      {"silence", 48000, {}, {512}, 0.0},
+      {"silence, curve B", 44100, {{0, kSaturationCurve, 1}, {25000, kOversampling, 1}}, {480}, 0.0},
   };
-  constexpr int kFrames = 12000;  // long enough for the tone controls to settle
+  constexpr int kFrames = 30000;  // long enough for the tone controls to settle and silence to decay
   for (const Scenario& scenario : scenarios) {
     SCOPED_TRACE(scenario.name);
     InstanceHolder instance;
@@ -59,7 +63,7 @@ TEST(ProcessAudioBlock, GivesTheBitsOfThePlainAlgorithmInEveryModeCurveAndRate) 
     plugin.ResetProcessing();
     reference.Reset(plugin.GetEngineSettings());
 
-    const Stereo in = Noise(kFrames, 0.7, 7);
+    const Stereo in = Noise(kFrames, scenario.amplitude, 7);
     Stereo out(kFrames), expected(kFrames);
     size_t nextChange = 0, nextBlock = 0;
     int frame = 0;

@@ -1,5 +1,5 @@
-// What goes wrong: one line on stderr naming the problem, exit status 2 for a wrong command line and 1
-// for everything else, and never an output file, whole or half-written.
+// What goes wrong: one line on stderr naming the problem, exit status 2 for a wrong command line (a bad
+// coordinate among them) and 1 for everything else, and never an output file, whole or half-written.
 #include <fstream>
 
 #include "tests/host/HostFixture.h"
@@ -27,6 +27,11 @@ TEST_F(HostErrorsTest, EachFailureNamesItsProblemExitsWithItsStatusAndLeavesNoOu
     const char* message;
   };
   const std::string module = KAVR_MODULE;
+  // The editor's gestures and settings, with both of its outputs asked for.
+  auto editor = [&module](std::vector<std::string> options) {
+    options.insert(options.begin(), {"editor", module, "--png", "out.png", "--state-out", "out.chunk"});
+    return options;
+  };
   const ErrorCase cases[] = {
       {"a module that does not exist",
        {"process", "missing.aaxplugin", "stereo.wav", "out.wav"},
@@ -101,6 +106,33 @@ TEST_F(HostErrorsTest, EachFailureNamesItsProblemExitsWithItsStatusAndLeavesNoOu
        {"describe", "missing.aaxplugin"},
        1,
        "cannot load module"},
+      {"a coordinate that is not a number", editor({"--click", "10,x"}), 2,
+       "--click 10,x: Y is not a number"},
+      {"a negative coordinate", editor({"--double-click", "-1,10"}), 2,
+       "--double-click -1,10: X is negative"},
+      {"a point right of the editor", editor({"--click", "259,10"}), 2,
+       "--click 259,10: outside the editor, which is 259 x 658 points"},
+      {"a point below the editor", editor({"--right-click", "10,658"}), 2, "--right-click 10,658: outside"},
+      {"a point outside the editor after a gesture that played",
+       editor({"--click", "128,31", "--click", "300,10"}), 2, "--click 300,10: outside the editor"},
+      {"a drag without its distance", editor({"--drag", "129,458"}), 2, "expected X,Y,DY[,shift]"},
+      {"a drag with a modifier it does not know", editor({"--drag", "129,458,10,ctrl"}), 2, "X,Y,DY[,shift]"},
+      {"a resize drag without its vertical distance", editor({"--resize-drag", "250,650,10"}), 2,
+       "expected X,Y,DX,DY"},
+      {"part of a wheel notch", editor({"--wheel", "168,198,0.5"}), 2, "NOTCHES must be a whole number"},
+      // Last on the line: an option followed by another takes it as its value.
+      {"a click without its point", editor({"--click"}), 2, "--click needs X,Y"},
+      {"an option the editor does not have", editor({"--tap", "128,31"}), 2, "editor has no option --tap"},
+      {"an option of another command", editor({"--block", "64"}), 2, "editor has no option --block"},
+      {"a negative screen scale", editor({"--screen-scale", "-1"}), 2, "--screen-scale -1"},
+      {"a screen scale that is not a number", editor({"--screen-scale", "big"}), 2, "--screen-scale big"},
+      {"an editor without its module", {"editor"}, 2, "editor takes MODULE"},
+      {"a setting of no parameter before the editor opens", editor({"--set", "Drive=3"}), 1,
+       "no parameter is named Drive"},
+      {"a picture into a missing folder",
+       {"editor", module, "--state-out", "out.chunk", "--png", "missing/out.png"},
+       1,
+       "cannot write missing/out.png"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -96,6 +96,12 @@ std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  EXPECT_TRUE(file.good()) << "cannot write " << path;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream stream(text);
@@ -124,6 +130,10 @@ std::vector<std::string> HostTest::Files() const {
 }
 
 HostRun HostTest::Run(const std::vector<std::string>& args) const {
+  return Finish(Start(args));
+}
+
+pid_t HostTest::Start(const std::vector<std::string>& args) const {
   const std::string outPath = (root / "stdout").string(), errPath = (root / "stderr").string();
   std::vector<char*> argv{const_cast<char*>(AAXHOST)};
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -141,15 +151,20 @@ HostRun HostTest::Run(const std::vector<std::string>& args) const {
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     ADD_FAILURE() << "cannot run " << AAXHOST;
-    return {-1, "", ""};
+    return -1;
   }
+  return child;
+}
+
+HostRun HostTest::Finish(pid_t child) const {
+  if (child < 0) return {-1, "", ""};
   int status = 0;
   waitpid(child, &status, 0);
-  auto text = [](const std::string& path) {
+  auto text = [](const std::filesystem::path& path) {
     const std::vector<uint8_t> bytes = ReadBytes(path);
     return std::string(bytes.begin(), bytes.end());
   };
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text(outPath), text(errPath)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text(root / "stdout"), text(root / "stderr")};
 }
 
 Audio HostTest::Process(const std::string& in, const std::vector<std::string>& options,

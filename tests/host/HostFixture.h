@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -38,6 +39,7 @@ Audio ReadAudio(const std::filesystem::path& path);
 int AudioFormat(const std::filesystem::path& path);
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
+void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
 class HostTest : public ::testing::Test {
  protected:
@@ -51,6 +53,10 @@ class HostTest : public ::testing::Test {
 
   // aaxhost with these arguments, run in the folder.
   HostRun Run(const std::vector<std::string>& args) const;
+  // The same, started in the background (one at a time); -1 when it cannot be started.
+  pid_t Start(const std::vector<std::string>& args) const;
+  // Waits for the started run to end.
+  HostRun Finish(pid_t child) const;
 
   // `process` with the module, expected to succeed; returns what it wrote.
   Audio Process(const std::string& in, const std::vector<std::string>& options,
