@@ -31,10 +31,13 @@ void CheckAccepted(const CommandEntry& command, const CommandLine& line) {
   Require(line.blockFrames >= 1 && line.blockFrames <= (1 << 20), "a block size outside its range");
   Require(line.strictness >= 1 && line.strictness <= 10, "a strictness outside 1 to 10");
   Require(line.repeat >= 1 && line.repeat <= 1000, "a repeat count outside its range");
-  for (double rate : line.sampleRates) Require(rate >= 8000 && rate <= 768000, "a sample rate outside its range");
-  for (int frames : line.blockSizes) Require(frames >= 0 && frames <= 65536, "a validator block size outside its range");
+  for (double rate : line.sampleRates)
+    Require(rate >= 8000 && rate <= 768000, "a sample rate outside its range");
+  for (int frames : line.blockSizes)
+    Require(frames >= 0 && frames <= 65536, "a validator block size outside its range");
   for (const std::string& name : line.only) Require(!name.empty(), "an empty test name");
-  for (const ParameterSetting& setting : line.settings) Require(!setting.name.empty(), "a setting without a name");
+  for (const ParameterSetting& setting : line.settings)
+    Require(!setting.name.empty(), "a setting without a name");
 }
 
 void FuzzCommandLine(unsigned which, const std::string& text) {
@@ -61,7 +64,8 @@ void FuzzStateFile(const std::string& bytes) {
   const std::string path = "/proc/self/fd/" + std::to_string(file);
   const std::vector<uint8_t> data = ReadStateFile(path);
   close(file);
-  Require(data == std::vector<uint8_t>(bytes.begin(), bytes.end()), "the state file read differs from its bytes");
+  Require(data == std::vector<uint8_t>(bytes.begin(), bytes.end()),
+          "the state file read differs from its bytes");
 
   HostController controller(48000.0);
   Instance instance(module.Effect(), controller);

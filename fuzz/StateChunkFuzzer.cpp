@@ -87,7 +87,8 @@ struct Plugin {
 };
 
 AAX_CTypeID BigEndian(const uint8_t* bytes) {
-  return (AAX_CTypeID(bytes[0]) << 24) | (AAX_CTypeID(bytes[1]) << 16) | (AAX_CTypeID(bytes[2]) << 8) | bytes[3];
+  return (AAX_CTypeID(bytes[0]) << 24) | (AAX_CTypeID(bytes[1]) << 16) | (AAX_CTypeID(bytes[2]) << 8) |
+         bytes[3];
 }
 
 }  // namespace

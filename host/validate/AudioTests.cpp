@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <memory>
 
 #include "host/validate/RealtimeWatch.h"
@@ -32,13 +31,6 @@ const TestSignal kSignals[] = {
     {"DC", [](int c, int64_t n, std::mt19937_64&) { return Constant(c, n, 0.5f); }},
     {"full scale", [](int c, int64_t n, std::mt19937_64&) { return FullScaleSquare(c, n, 64); }},
 };
-
-std::string Where(double rate, int channels, int oversampling) {
-  char text[96];
-  std::snprintf(text, sizeof text, "%g Hz, %s, oversampling %s", rate, channels == 1 ? "mono" : "stereo",
-                oversampling ? "on" : "off");
-  return text;
-}
 
 std::string Blocks(std::span<const int> sizes) {
   if (sizes.size() == 1) return "blocks of " + std::to_string(sizes[0]);
@@ -124,12 +116,13 @@ Outcome AudioProcessing(TestContext& context) {
           }
         }
   char summary[256];
-  std::snprintf(summary, sizeof summary,
-                "%d runs (%zu rates, both components and modes, %zu signals, %zu block sizes and a run of random "
-                "ones): finite, no subnormal sample, peak %.3f (bound %g), the same output as blocks of 1 up to "
-                "the first reset",
-                runs, settings.sampleRates.size(), std::size(kSignals), settings.blockSizes.size(), peak,
-                double(kOutputBound));
+  std::snprintf(
+      summary, sizeof summary,
+      "%d runs (%zu rates, both components and modes, %zu signals, %zu block sizes and a run of random "
+      "ones): finite, no subnormal sample, peak %.3f (bound %g), the same output as blocks of 1 up to "
+      "the first reset",
+      runs, settings.sampleRates.size(), std::size(kSignals), settings.blockSizes.size(), peak,
+      double(kOutputBound));
   return problems.Result(summary);
 }
 
@@ -142,7 +135,8 @@ constexpr int kLatencyBlock = 256;
 // Where the left channel's response is largest.
 int64_t PeakFrame(const Signal& out) {
   const auto& left = out.channels[0];
-  return std::max_element(left.begin(), left.end(), [](float a, float b) { return std::fabs(a) < std::fabs(b); }) -
+  return std::max_element(left.begin(), left.end(),
+                          [](float a, float b) { return std::fabs(a) < std::fabs(b); }) -
          left.begin();
 }
 
@@ -156,14 +150,15 @@ struct Switch {
 // Oversampling on and off, with processing switched off and on between: the latency the host must see
 // after each block is 64 x oversampling x processing.
 constexpr Switch kLatencySwitches[] = {
-    {2, "Oversampling", 1}, {5, "Bypass", 0}, {7, "Bypass", 1},       {9, "Oversampling", 0},
-    {10, "Oversampling", 1}, {12, "Oversampling", 0}, {14, "Bypass", 0}, {15, "Oversampling", 1},
-    {17, "Bypass", 1},
+    {2, "Oversampling", 1}, {5, "Bypass", 0},        {7, "Bypass", 1},
+    {9, "Oversampling", 0}, {10, "Oversampling", 1}, {12, "Oversampling", 0},
+    {14, "Bypass", 0},      {15, "Oversampling", 1}, {17, "Bypass", 1},
 };
 constexpr int kLatencyBlocks = 20;
 
 // Renders the sequence block by block; says what the reports got wrong, or nothing.
-std::string CheckLatencyReports(const Module& module, double rate, int32_t oversampledLatency, std::mt19937_64& random) {
+std::string CheckLatencyReports(const Module& module, double rate, int32_t oversampledLatency,
+                                std::mt19937_64& random) {
   TestInstance instance(module, 2, rate);
   const Signal in = Noise(2, int64_t(kLatencyBlocks) * kLatencyBlock, 0.25f, random);
   Signal out(2, in.Frames());
@@ -179,10 +174,12 @@ std::string CheckLatencyReports(const Module& module, double rate, int32_t overs
     instance.Render(in, out, int64_t(block) * kLatencyBlock, kLatencyBlock, kLatencyBlock);
     const int32_t wanted = oversampledLatency * oversampling * processing;
     const std::vector<LatencyReport> reports = instance.Controller().TakeReports();
-    const std::string at = "block " + std::to_string(block) + " (oversampling " + std::to_string(oversampling) +
-                           ", Bypass " + std::to_string(processing) + ")";
-    if (wanted != expected && (reports.size() != 1 || reports[0].samples != wanted || reports[0].renderCall != call))
-      return at + ": the change of latency to " + std::to_string(wanted) + " was not reported once, in that block";
+    const std::string at = "block " + std::to_string(block) + " (oversampling " +
+                           std::to_string(oversampling) + ", Bypass " + std::to_string(processing) + ")";
+    if (wanted != expected &&
+        (reports.size() != 1 || reports[0].samples != wanted || reports[0].renderCall != call))
+      return at + ": the change of latency to " + std::to_string(wanted) +
+             " was not reported once, in that block";
     if (wanted == expected && !reports.empty())
       return at + ": latency " + std::to_string(reports[0].samples) + " reported with no change";
     expected = wanted;
@@ -214,19 +211,22 @@ Outcome Latency(TestContext& context) {
     if (latencies[0] != 0) problems.Add(Where(rate, 2, 0) + ": latency " + std::to_string(latencies[0]));
     if (latencies[1] <= 0) problems.Add(Where(rate, 2, 1) + ": no latency reported");
     if (peaks[1] - peaks[0] != latencies[1] - latencies[0])
-      problems.Add(std::to_string(rate) + " Hz: the impulse comes out " + std::to_string(peaks[1] - peaks[0]) +
+      problems.Add(Hz(rate) + ": the impulse comes out " + std::to_string(peaks[1] - peaks[0]) +
                    " frames later with oversampling, the reported latency says " +
                    std::to_string(latencies[1] - latencies[0]));
     oversampledLatency = latencies[1];
     if (const std::string problem = CheckLatencyReports(module, rate, oversampledLatency, context.Random());
         !problem.empty())
-      problems.Add(std::to_string(rate) + " Hz, " + problem);
+      problems.Add(Hz(rate) + ", " + problem);
   }
-  return problems.Result("an impulse comes out " + std::to_string(oversampledLatency) +
-                         " frames later with oversampling, as reported, at every rate; each change of latency "
-                         "through " + std::to_string(std::size(kLatencySwitches)) +
-                         " switches of oversampling and processing was reported once, in its block");
+  return problems.Result(
+      "an impulse comes out " + std::to_string(oversampledLatency) +
+      " frames later with oversampling, as reported, at every rate; each change of latency "
+      "through " +
+      std::to_string(std::size(kLatencySwitches)) +
+      " switches of oversampling and processing was reported once, in its block");
 }
+
 Outcome BypassAndProcessingSwitch(TestContext& context) {
   const Module& module = context.SharedModule();
   const double rate = context.Settings().sampleRates.front();
@@ -259,20 +259,24 @@ Outcome BypassAndProcessingSwitch(TestContext& context) {
         instance->Render(in, out, first, sizes[size_t(block)], sizes[size_t(block)]);
         const Signal got = out.Slice(first, sizes[size_t(block)]);
         if (const OutputScan scan = Scan(got); scan.nonFinite > 0)
-          problems.Add(Where(rate, channels, oversampling) + ", block " + std::to_string(block) + ": not finite");
+          problems.Add(Where(rate, channels, oversampling) + ", block " + std::to_string(block) +
+                       ": not finite");
         if (masterBypass || !processing) {
           ++passedThrough;
           if (!(got == in.Slice(first, sizes[size_t(block)])))
             problems.Add(Where(rate, channels, oversampling) + ", block " + std::to_string(block) + " with " +
-                         (masterBypass ? "the master bypass on" : "Bypass 0") + ": the input does not pass exactly");
+                         (masterBypass ? "the master bypass on" : "Bypass 0") +
+                         ": the input does not pass exactly");
         }
         first += sizes[size_t(block)];
       }
     }
-  return problems.Result(std::to_string(switches) + " switches of the master bypass and of Bypass every 1 to 4 "
+  return problems.Result(std::to_string(switches) +
+                         " switches of the master bypass and of Bypass every 1 to 4 "
                          "blocks, in both components and modes: finite throughout, and " +
                          std::to_string(passedThrough) + " blocks passed through exactly");
 }
+
 namespace {
 
 struct BadValue {
@@ -321,7 +325,8 @@ Outcome BadInput(TestContext& context) {
           const Signal out = NewInstance(module, 2, rate, oversampling)->Process(in, 512);
           const Signal fresh = NewInstance(module, 2, rate, oversampling)->Process(after, 512);
           ++runs;
-          const std::string where = std::string(bad.name) + (bothChannels ? " in both channels, " : " in the left, ") +
+          const std::string where = std::string(bad.name) +
+                                    (bothChannels ? " in both channels, " : " in the left, ") +
                                     Where(rate, 2, oversampling);
           const OutputScan scan = Scan(out);
           peak = std::max(peak, scan.peak);
@@ -334,17 +339,19 @@ Outcome BadInput(TestContext& context) {
           const Difference difference = Compare(recovered, fresh, settle);
           largestAfterSettling = std::max(largestAfterSettling, difference.largest);
           if (difference.largest >= kRecoveryBound)
-            problems.Add(where + ": " + std::to_string(kSettleSeconds) + " s after the burst the output still "
-                         "differs from a new instance's by " + std::to_string(difference.largest) + " at frame " +
-                         std::to_string(difference.at));
+            problems.Add(where + ": " + std::to_string(kSettleSeconds) +
+                         " s after the burst the output still "
+                         "differs from a new instance's by " +
+                         std::to_string(difference.largest) + " at frame " + std::to_string(difference.at));
         }
   }
   char summary[320];
-  std::snprintf(summary, sizeof summary,
-                "%d bursts of %d frames of NaN, infinities and 1e30: the output never carried them (peak %.3f) and "
-                "differed from a new instance's by at most %.3g over %g s from %g s after the burst (bound %g; %.3g "
-                "before)",
-                runs, kBurstFrames, double(peak), largestAfterSettling, kWindowSeconds, kSettleSeconds,
-                kRecoveryBound, largestRightAfter);
+  std::snprintf(
+      summary, sizeof summary,
+      "%d bursts of %d frames of NaN, infinities and 1e30: the output never carried them (peak %.3f) and "
+      "differed from a new instance's by at most %.3g over %g s from %g s after the burst (bound %g; %.3g "
+      "before)",
+      runs, kBurstFrames, double(peak), largestAfterSettling, kWindowSeconds, kSettleSeconds, kRecoveryBound,
+      largestRightAfter);
   return problems.Result(summary);
 }

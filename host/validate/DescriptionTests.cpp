@@ -48,23 +48,29 @@ constexpr double kOutputExponent = 0.17;
 struct TaperPoint {
   double normalized, decibels, tolerance;
 };
-constexpr TaperPoint kOutputPoints[] = {{0.5, -0.005, 5e-4}, {0.50015, 0.0, 5e-4}, {0.0, -96, 0}, {1.0, 12, 0}};
+constexpr TaperPoint kOutputPoints[] = {
+    {0.5, -0.005, 5e-4}, {0.50015, 0.0, 5e-4}, {0.0, -96, 0}, {1.0, 12, 0}};
 
 void CheckDescription(const Module& module, Problems& problems) {
   const PackageDescription& package = module.Package();
   if (package.vendorName != "Kelvaro") problems.Add("vendor \"" + package.vendorName + "\", not \"Kelvaro\"");
   if (package.version != 0x30000u) problems.Add("the package version is not 3.0.0");
-  if (package.effects.size() != 1) problems.Add(std::to_string(package.effects.size()) + " effects registered");
+  if (package.effects.size() != 1)
+    problems.Add(std::to_string(package.effects.size()) + " effects registered");
   const EffectDescription& effect = module.Effect();
-  if (!effect.identifier.ends_with(".aax.KAVR") || std::count(effect.identifier.begin(), effect.identifier.end(), '.') < 3)
+  if (!effect.identifier.ends_with(".aax.KAVR") ||
+      std::count(effect.identifier.begin(), effect.identifier.end(), '.') < 3)
     problems.Add("identifier \"" + effect.identifier + "\" is no reverse-domain name ending in .aax.KAVR");
-  if (effect.titles != std::vector<std::string>{"KAVR"}) problems.Add("the effect's titles are not just \"KAVR\"");
-  if (effect.categoryBits != 0x40) problems.Add("category bits " + std::to_string(effect.categoryBits) + ", not 0x40");
+  if (effect.titles != std::vector<std::string>{"KAVR"})
+    problems.Add("the effect's titles are not just \"KAVR\"");
+  if (effect.categoryBits != 0x40)
+    problems.Add("category bits " + std::to_string(effect.categoryBits) + ", not 0x40");
 
   for (AAX_EProcPtrID kind : {kAAX_ProcPtrID_Create_EffectParameters, kAAX_ProcPtrID_Create_EffectGUI}) {
     const auto count = std::count_if(effect.createProcs.begin(), effect.createProcs.end(),
                                      [kind](const auto& proc) { return proc.first == kind && proc.second; });
-    if (count != 1) problems.Add(std::to_string(count) + " create procedures of kind " + std::to_string(kind));
+    if (count != 1)
+      problems.Add(std::to_string(count) + " create procedures of kind " + std::to_string(kind));
   }
 
   if (effect.components.size() != std::size(kComponents))
@@ -83,20 +89,24 @@ void CheckDescription(const Module& module, Problems& problems) {
       const std::optional<uint32_t> actual = component->Property(property);
       if (actual != value)
         problems.Add("the " + which + " component's " + name + " is " +
-                     (actual ? std::to_string(*actual) : std::string("missing")) + ", not " + std::to_string(value));
+                     (actual ? std::to_string(*actual) : std::string("missing")) + ", not " +
+                     std::to_string(value));
     };
-    for (const ExpectedProperty& property : kCommonProperties) check(property.property, property.name, property.value);
+    for (const ExpectedProperty& property : kCommonProperties)
+      check(property.property, property.name, property.value);
     check(AAX_EProperty::PlugInID_Native, "native type", expected.nativeType);
     check(AAX_EProperty::PlugInID_AudioSuite, "audiosuite type", expected.audioSuiteType);
-    const bool onlyTransport = component->midiNodes.size() == 1 &&
-                               component->midiNodes[0].type == AAX_EMIDINodeType::Transport;
+    const bool onlyTransport =
+        component->midiNodes.size() == 1 && component->midiNodes[0].type == AAX_EMIDINodeType::Transport;
     if (!onlyTransport) problems.Add("the " + which + " component has MIDI nodes other than its transport");
     if (!component->meterIds.empty() || component->sideChainInputs != 0 || !component->auxOutputStems.empty())
       problems.Add("the " + which + " component declares meters, a side-chain or auxiliary outputs");
   }
 }
 
-bool Close(double a, double b, double tolerance) { return std::fabs(a - b) <= tolerance; }
+bool Close(double a, double b, double tolerance) {
+  return std::fabs(a - b) <= tolerance;
+}
 
 // Positions 0 and 1, random ones and every step map inside the range and back.
 void CheckMapping(const AAX_IParameter& parameter, TestContext& context, Problems& problems) {
@@ -110,10 +120,12 @@ void CheckMapping(const AAX_IParameter& parameter, TestContext& context, Problem
     const double n = context.Uniform(0.0, 1.0);
     const double value = parameter.NormalizedToReal(n);
     if (!(value >= minimum && value <= maximum)) {
-      problems.Add(name + ": position " + std::to_string(n) + " maps to " + std::to_string(value) + ", outside its range");
+      problems.Add(name + ": position " + std::to_string(n) + " maps to " + std::to_string(value) +
+                   ", outside its range");
       return;
     }
-    if (whole && value != std::round(value)) problems.Add(name + ": position " + std::to_string(n) + " maps between steps");
+    if (whole && value != std::round(value))
+      problems.Add(name + ": position " + std::to_string(n) + " maps between steps");
     if (!whole && !Close(parameter.RealToNormalized(value), n, 1e-9))
       problems.Add(name + ": position " + std::to_string(n) + " does not map back to itself");
   }
@@ -132,7 +144,8 @@ void CheckParameters(const Module& module, TestContext& context, Problems& probl
   if (int32_t(parameters.size()) != effect.GetNumberOfParameters())
     problems.Add("GetParameter gives null for some index below GetNumberOfParameters");
   if (parameters.size() != std::size(kExpectedParameters))
-    problems.Add(std::to_string(parameters.size()) + " host parameters, not " + std::to_string(std::size(kExpectedParameters)));
+    problems.Add(std::to_string(parameters.size()) + " host parameters, not " +
+                 std::to_string(std::size(kExpectedParameters)));
 
   std::set<std::string> identifiers;
   for (const AAX_IParameter* parameter : parameters)
@@ -149,10 +162,12 @@ void CheckParameters(const Module& module, TestContext& context, Problems& probl
       continue;
     }
     const std::string name = expected.name;
-    if (name != parameter->Name()) problems.Add(std::string("parameter ") + identifier + " is named " + parameter->Name());
+    if (name != parameter->Name())
+      problems.Add(std::string("parameter ") + identifier + " is named " + parameter->Name());
     if (parameter->Type() != expected.type) problems.Add(name + ": another type");
     if (parameter->Minimum() != expected.minimum || parameter->Maximum() != expected.maximum)
-      problems.Add(name + ": range " + std::to_string(parameter->Minimum()) + " to " + std::to_string(parameter->Maximum()));
+      problems.Add(name + ": range " + std::to_string(parameter->Minimum()) + " to " +
+                   std::to_string(parameter->Maximum()));
     if (parameter->DefaultValue() != expected.defaultValue)
       problems.Add(name + ": default " + std::to_string(parameter->DefaultValue()));
     char text[64] = {};
@@ -163,7 +178,8 @@ void CheckParameters(const Module& module, TestContext& context, Problems& probl
     double normalized = NAN;
     effect.GetParameterNormalizedValue(identifier, &normalized);
     if (!Close(parameter->NormalizedToReal(normalized), expected.defaultValue, 1e-9))
-      problems.Add(name + ": a new instance holds " + std::to_string(parameter->NormalizedToReal(normalized)));
+      problems.Add(name + ": a new instance holds " +
+                   std::to_string(parameter->NormalizedToReal(normalized)));
 
     CheckMapping(*parameter, context, problems);
 
@@ -171,7 +187,8 @@ void CheckParameters(const Module& module, TestContext& context, Problems& probl
     const double n = context.Uniform(0.0, 1.0);
     effect.SetParameterNormalizedValue(identifier, n);
     effect.GetParameterNormalizedValue(identifier, &normalized);
-    if (normalized != n) problems.Add(name + ": set to " + std::to_string(n) + ", reads " + std::to_string(normalized));
+    if (normalized != n)
+      problems.Add(name + ": set to " + std::to_string(n) + ", reads " + std::to_string(normalized));
     effect.SetParameterNormalizedValue(identifier, NAN);
     effect.GetParameterNormalizedValue(identifier, &normalized);
     if (normalized != n) problems.Add(name + ": a position that is not a number changed it");
@@ -208,8 +225,10 @@ Outcome DescriptionAndParameters(TestContext& context) {
   Problems problems;
   CheckDescription(module, problems);
   CheckParameters(module, context, problems);
-  return problems.Result("one effect with a mono and a stereo component, their codes, can-bypass and create "
-                         "procedures; " + std::to_string(std::size(kExpectedParameters)) +
-                         " host parameters with their names, ranges, defaults and tapers, every position mapping "
-                         "inside the range and back");
+  return problems.Result(
+      "one effect with a mono and a stereo component, their codes, can-bypass and create "
+      "procedures; " +
+      std::to_string(std::size(kExpectedParameters)) +
+      " host parameters with their names, ranges, defaults and tapers, every position mapping "
+      "inside the range and back");
 }

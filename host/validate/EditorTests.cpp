@@ -1,14 +1,14 @@
 // The editor as a host drives it: opened and closed twice, opened while audio runs, opened before the
 // instance is initialised, open while a background thread restores states, and the process's locale as it
 // was.
+#include <unistd.h>
+
 #include <chrono>
 #include <clocale>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <locale>
 #include <optional>
-
-#include <unistd.h>
 
 #include "host/HostError.h"
 #include "host/validate/KavrParameters.h"
@@ -38,9 +38,11 @@ void OpenAndCloseTwice(const Module& module, Problems& problems) {
     const std::string which = round == 1 ? "first" : "second";
     if (editor.Open() != AAX_SUCCESS) problems.Add("the " + which + " opening failed");
     editor.Pump();
-    if (editor.ViewSize() != kEditorSize) problems.Add("opened the " + which + " time at " + Size(editor.ViewSize()));
+    if (editor.ViewSize() != kEditorSize)
+      problems.Add("opened the " + which + " time at " + Size(editor.ViewSize()));
     if (editor.Close() != AAX_SUCCESS) problems.Add("the " + which + " closing failed");
-    if (editor.ViewSize() != kClosed) problems.Add("closed, the editor still measures " + Size(editor.ViewSize()));
+    if (editor.ViewSize() != kClosed)
+      problems.Add("closed, the editor still measures " + Size(editor.ViewSize()));
   }
 }
 
@@ -72,10 +74,12 @@ void OpenBeforeInitialisation(const Module& module, TestContext& context, Proble
   }
   {
     TestEditor editor(module, *effect);
-    if (editor.Open() != AAX_SUCCESS) problems.Add("the editor of an instance not yet initialised did not open");
+    if (editor.Open() != AAX_SUCCESS)
+      problems.Add("the editor of an instance not yet initialised did not open");
     editor.Pump();
     ValidationController controller(kRate);
-    if (effect->Initialize(&controller) != AAX_SUCCESS) problems.Add("the instance did not initialise with its editor open");
+    if (effect->Initialize(&controller) != AAX_SUCCESS)
+      problems.Add("the instance did not initialise with its editor open");
     editor.Pump();
     // The instance renders with its editor still open, through the component's own render procedure.
     const Signal in = Noise(2, 256, 0.5f, context.Random());
@@ -85,7 +89,8 @@ void OpenBeforeInitialisation(const Module& module, TestContext& context, Proble
     AAX_SRenderInfo info{effect, inputs, 2, outputs, 2, 256};
     AAX_SRenderInfo* const instances[] = {&info};
     RenderProcForChannels(module, 2)(instances, instances + 1);
-    if (Scan(out).nonFinite > 0) problems.Add("an instance initialised under its open editor renders non-finite audio");
+    if (Scan(out).nonFinite > 0)
+      problems.Add("an instance initialised under its open editor renders non-finite audio");
   }
   effect->DropReference();
 }
@@ -128,7 +133,8 @@ void RestoreInTheBackground(const Module& module, TestContext& context, Problems
   int draws = 0;
   while (!done.load(std::memory_order_acquire)) {
     editor.Pump();
-    editor.Gui().PostMouseEvent({AAX_SEditorMouseEvent::Kind::Move, float(context.Whole(0, 258)), float(context.Whole(0, 657))});
+    editor.Gui().PostMouseEvent(
+        {AAX_SEditorMouseEvent::Kind::Move, float(context.Whole(0, 258)), float(context.Whole(0, 657))});
     if (editor.Gui().DrawToPNG(picture.c_str()) == AAX_SUCCESS) ++draws;
   }
   background.join();
@@ -137,9 +143,11 @@ void RestoreInTheBackground(const Module& module, TestContext& context, Problems
   if (!failure.empty()) problems.Add("a background restore failed: " + failure);
   // The last size reaches the editor on its own thread, at its next timer tick.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (instance.Host().SaveState() != chunks.back() && std::chrono::steady_clock::now() < deadline) editor.Pump();
+  while (instance.Host().SaveState() != chunks.back() && std::chrono::steady_clock::now() < deadline)
+    editor.Pump();
   if (instance.Host().SaveState() != chunks.back())
-    problems.Add("after the background restores the chunk is not the last one restored (with its editor size)");
+    problems.Add(
+        "after the background restores the chunk is not the last one restored (with its editor size)");
 }
 
 void CheckLocale(const Module& module, Problems& problems) {
@@ -155,11 +163,14 @@ void CheckLocale(const Module& module, Problems& problems) {
     TestEditor editor(module, instance.Effect());
     editor.Open();
     editor.Pump();
-    if (std::setlocale(LC_ALL, nullptr) != before) problems.Add(std::string("opening the editor set the locale to ") + std::setlocale(LC_ALL, nullptr));
+    if (std::setlocale(LC_ALL, nullptr) != before)
+      problems.Add(std::string("opening the editor set the locale to ") + std::setlocale(LC_ALL, nullptr));
     editor.Close();
   }
-  if (std::setlocale(LC_ALL, nullptr) != before) problems.Add(std::string("the editor left the locale at ") + std::setlocale(LC_ALL, nullptr));
-  if (std::locale().name() != cppBefore) problems.Add("the editor changed the global C++ locale to " + std::locale().name());
+  if (std::setlocale(LC_ALL, nullptr) != before)
+    problems.Add(std::string("the editor left the locale at ") + std::setlocale(LC_ALL, nullptr));
+  if (std::locale().name() != cppBefore)
+    problems.Add("the editor changed the global C++ locale to " + std::locale().name());
   std::setlocale(LC_ALL, previous.c_str());
 }
 
@@ -177,5 +188,6 @@ Outcome Editor(TestContext& context) {
   CheckLocale(module, problems);
   return problems.Result("opened off-screen and closed twice at " + Size(kEditorSize) +
                          "; opened while audio ran and before the instance was initialised; open through " +
-                         std::to_string(kRestores) + " restores from a background thread; the locale unchanged");
+                         std::to_string(kRestores) +
+                         " restores from a background thread; the locale unchanged");
 }

@@ -49,8 +49,8 @@ bool FromBootstrap(const void* pointer) {
 }
 
 void* BootstrapAllocate(size_t size) {
-  const size_t need = (sizeof(BootstrapHeader) + size + alignof(std::max_align_t) - 1) &
-                      ~(alignof(std::max_align_t) - 1);
+  const size_t need =
+      (sizeof(BootstrapHeader) + size + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
   const size_t at = gBootstrapUsed.fetch_add(need);
   if (at + need > sizeof gBootstrap) return nullptr;
   auto* header = reinterpret_cast<BootstrapHeader*>(gBootstrap + at);
@@ -140,7 +140,8 @@ void* realloc(void* block, size_t size) {
     void* moved = tResolving ? BootstrapAllocate(size) : Counted(Real().malloc(size));
     if (moved != nullptr && block != nullptr) {
       const size_t old = reinterpret_cast<const BootstrapHeader*>(static_cast<char*>(block) -
-                                                                  offsetof(BootstrapHeader, data))->size;
+                                                                  offsetof(BootstrapHeader, data))
+                             ->size;
       std::memcpy(moved, block, old < size ? old : size);
     }
     return moved;
@@ -210,7 +211,9 @@ void* operator new(size_t size, const std::nothrow_t&) noexcept {
 void* operator new[](size_t size, const std::nothrow_t&) noexcept {
   return NewBlock(size, "operator new[]", __builtin_return_address(0));
 }
-void operator delete(void* block) noexcept { DeleteBlock(block, "operator delete", __builtin_return_address(0)); }
+void operator delete(void* block) noexcept {
+  DeleteBlock(block, "operator delete", __builtin_return_address(0));
+}
 void operator delete[](void* block) noexcept {
   DeleteBlock(block, "operator delete[]", __builtin_return_address(0));
 }

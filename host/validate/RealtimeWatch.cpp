@@ -4,7 +4,6 @@
 
 #include <atomic>
 
-
 namespace realtime {
 
 namespace {
@@ -28,11 +27,17 @@ RenderScope::RenderScope() {
   ++tRenderDepth;
 }
 
-RenderScope::~RenderScope() { --tRenderDepth; }
+RenderScope::~RenderScope() {
+  --tRenderDepth;
+}
 
-Quiet::Quiet() { ++tQuietDepth; }
+Quiet::Quiet() {
+  ++tQuietDepth;
+}
 
-Quiet::~Quiet() { --tQuietDepth; }
+Quiet::~Quiet() {
+  --tQuietDepth;
+}
 
 void Note(const char* call, size_t bytes, const void* caller) {
   if (tRenderDepth == 0 || tQuietDepth > 0) return;
@@ -46,13 +51,21 @@ Record Take() {
   return record;
 }
 
-uint64_t RenderCalls() { return gRenderCalls.load(std::memory_order_relaxed); }
+uint64_t RenderCalls() {
+  return gRenderCalls.load(std::memory_order_relaxed);
+}
 
-bool Installed() { return gInstalled.load(std::memory_order_relaxed); }
+bool Installed() {
+  return gInstalled.load(std::memory_order_relaxed);
+}
 
-void MarkInstalled() { gInstalled.store(true, std::memory_order_relaxed); }
+void MarkInstalled() {
+  gInstalled.store(true, std::memory_order_relaxed);
+}
 
-void CountHeap(int64_t bytes) { gHeapBytes.fetch_add(bytes, std::memory_order_relaxed); }
+void CountHeap(int64_t bytes) {
+  gHeapBytes.fetch_add(bytes, std::memory_order_relaxed);
+}
 
 int64_t LiveHeapBytes() {
   if (Installed()) return gHeapBytes.load(std::memory_order_relaxed);

@@ -100,7 +100,8 @@ Values HostValues(const TestInstance& instance) {
   for (const ExpectedParameter& expected : kExpectedParameters)
     if (expected.chunkIndex >= 0) {
       const AAX_IParameter& parameter = instance.Host().FindParameter(expected.identifier);
-      values[size_t(expected.chunkIndex)] = parameter.NormalizedToReal(instance.Normalized(expected.identifier));
+      values[size_t(expected.chunkIndex)] =
+          parameter.NormalizedToReal(instance.Normalized(expected.identifier));
     }
   return values;
 }
@@ -149,13 +150,15 @@ int Matches(TestInstance& instance, AAX_CTypeID id, uint8_t* data, size_t size) 
 // What a host may rely on after any restore: a 92-byte chunk of values inside their ranges, finite audio.
 std::string CheckSane(TestInstance& instance, std::mt19937_64& random) {
   const std::vector<uint8_t> chunk = instance.Host().SaveState();
-  if (chunk.size() != size_t(kChunkBytes)) return "the chunk saved afterwards has " + std::to_string(chunk.size()) + " bytes";
+  if (chunk.size() != size_t(kChunkBytes))
+    return "the chunk saved afterwards has " + std::to_string(chunk.size()) + " bytes";
   for (int place = 0; place < kChunkValues; ++place) {
     const ExpectedParameter* parameter = AtPlace(place);
     const double low = parameter ? parameter->minimum : 0.0, high = parameter ? parameter->maximum : 1.0;
     const double value = StoredValue(chunk, place);
     if (!(value >= low && value <= high))
-      return "value " + std::to_string(place) + " is " + std::to_string(value) + " afterwards, outside its range";
+      return "value " + std::to_string(place) + " is " + std::to_string(value) +
+             " afterwards, outside its range";
   }
   const Signal out = instance.Process(Noise(instance.Channels(), kValueFrames, 0.5f, random), kValueFrames);
   if (Scan(out).nonFinite > 0) return "the audio rendered afterwards is not finite";
@@ -169,17 +172,20 @@ void CheckRoundTrip(const Module& module, TestContext& context, Problems& proble
   const Values before = HostValues(instance);
   std::vector<uint8_t> chunk = instance.Host().SaveState();
   if (instance.Host().SaveState() != chunk) problems.Add("saving twice gives two different chunks");
-  if (chunk.size() != size_t(kChunkBytes)) problems.Add("the chunk has " + std::to_string(chunk.size()) + " bytes");
+  if (chunk.size() != size_t(kChunkBytes))
+    problems.Add("the chunk has " + std::to_string(chunk.size()) + " bytes");
   Randomise(instance, context);
   instance.Host().RestoreState(chunk);
   const Values after = HostValues(instance);
   for (int place = 0; place < kChunkValues; ++place)
-    if (const ExpectedParameter* parameter = AtPlace(place); parameter && !SameValue(*parameter, before[size_t(place)], after[size_t(place)]))
-      problems.Add(std::string(parameter->name) + " restores as " + std::to_string(after[size_t(place)]) + ", not " +
-                   std::to_string(before[size_t(place)]));
+    if (const ExpectedParameter* parameter = AtPlace(place);
+        parameter && !SameValue(*parameter, before[size_t(place)], after[size_t(place)]))
+      problems.Add(std::string(parameter->name) + " restores as " + std::to_string(after[size_t(place)]) +
+                   ", not " + std::to_string(before[size_t(place)]));
   if (instance.Host().SaveState() != chunk) problems.Add("a restored chunk saves again as other bytes");
 
-  if (Matches(instance, kChunkId, chunk.data(), chunk.size()) != 1) problems.Add("a saved chunk does not compare equal");
+  if (Matches(instance, kChunkId, chunk.data(), chunk.size()) != 1)
+    problems.Add("a saved chunk does not compare equal");
   std::vector<uint8_t> otherPrefix = chunk;
   otherPrefix[0] ^= 0x5a;
   otherPrefix[9] ^= 0x01;
@@ -219,8 +225,8 @@ void CheckLengths(const Module& module, TestContext& context, Problems& problems
         for (size_t i = fromSavedChunk ? std::min<size_t>(length, kChunkBytes) : 0; i < bytes.size(); ++i)
           bytes[i] = uint8_t(context.Whole(0, 255));
         const Values before = HostValues(instance);
-        const std::string what = std::to_string(length) + "-byte chunk of " +
-                                 (fromSavedChunk ? "a saved state" : "random bytes");
+        const std::string what =
+            std::to_string(length) + "-byte chunk of " + (fromSavedChunk ? "a saved state" : "random bytes");
         GuardedBytes guarded(size_t(length), side);
         if (!guarded.Valid()) {
           problems.Add("no memory for a guarded chunk");
@@ -246,8 +252,9 @@ void CheckLengths(const Module& module, TestContext& context, Problems& problems
           if (parameter == nullptr) continue;
           const double previous = before[size_t(place)];
           const double expected = cut < 0 || place > cut ? previous
-                                  : place == cut       ? Constrained(*parameter, 0.0, previous)
-                                                       : Constrained(*parameter, StoredValue(bytes, place), previous);
+                                  : place == cut
+                                      ? Constrained(*parameter, 0.0, previous)
+                                      : Constrained(*parameter, StoredValue(bytes, place), previous);
           if (!SameValue(*parameter, after[size_t(place)], expected)) {
             problems.Add(what + ": " + parameter->name + " became " + std::to_string(after[size_t(place)]) +
                          ", not " + std::to_string(expected));
@@ -299,10 +306,14 @@ struct SpecialValue {
 };
 
 constexpr SpecialValue kSpecialValues[] = {
-    {"a quiet NaN", 0x7ff8000000000000},  {"a negative NaN", 0xfff8000000000000},
-    {"a signalling NaN", 0x7ff0000000000001}, {"+inf", 0x7ff0000000000000},
-    {"-inf", 0xfff0000000000000},         {"the largest double", 0x7fefffffffffffff},
-    {"the most negative double", 0xffefffffffffffff}, {"the smallest subnormal", 0x0000000000000001},
+    {"a quiet NaN", 0x7ff8000000000000},
+    {"a negative NaN", 0xfff8000000000000},
+    {"a signalling NaN", 0x7ff0000000000001},
+    {"+inf", 0x7ff0000000000000},
+    {"-inf", 0xfff0000000000000},
+    {"the largest double", 0x7fefffffffffffff},
+    {"the most negative double", 0xffefffffffffffff},
+    {"the smallest subnormal", 0x0000000000000001},
 };
 
 // Every value place in turn holds a value that is not a number, or the ends of what a double holds.
@@ -332,13 +343,16 @@ void CheckResultCodes(const Module& module, Problems& problems) {
   for (int32_t index : {1, -1, 1000}) {
     id = 1;
     if (effect.GetStateChunkId(index, &id) != AAX_ERROR_INVALID_CHUNK_INDEX || id != 0)
-      problems.Add("chunk index " + std::to_string(index) + " is not refused with AAX_ERROR_INVALID_CHUNK_INDEX");
+      problems.Add("chunk index " + std::to_string(index) +
+                   " is not refused with AAX_ERROR_INVALID_CHUNK_INDEX");
   }
   std::vector<uint8_t> saved = instance.Host().SaveState();
-  for (AAX_CTypeID wrong : {AAX_CTypeID(0), AAX_FourCharCode("Kav2"), AAX_FourCharCode("kav1"), AAX_CTypeID(0xffffffff)}) {
+  for (AAX_CTypeID wrong :
+       {AAX_CTypeID(0), AAX_FourCharCode("Kav2"), AAX_FourCharCode("kav1"), AAX_CTypeID(0xffffffff)}) {
     int32_t size = 1;
     if (effect.GetStateChunkSize(wrong, &size) != AAX_ERROR_INVALID_CHUNK_ID || size != 0)
-      problems.Add("the size of a chunk of another identifier is not refused with AAX_ERROR_INVALID_CHUNK_ID");
+      problems.Add(
+          "the size of a chunk of another identifier is not refused with AAX_ERROR_INVALID_CHUNK_ID");
     std::vector<uint8_t> room(kChunkBytes);
     AAX_SStateChunk record{kChunkBytes, wrong, room.data()};
     if (effect.GetStateChunk(wrong, &record) != AAX_ERROR_INVALID_CHUNK_ID)
@@ -377,10 +391,11 @@ Outcome State(TestContext& context) {
   CheckSpecialValues(module, context, problems);
   CheckResultCodes(module, problems);
   char summary[320];
-  std::snprintf(summary, sizeof summary,
-                "saved, randomised and restored to the bit; a new instance restored renders the same; every "
-                "length 0 to %d, %.1f MB of random chunks, NaN and infinities at each of the %d values, wrong "
-                "identifiers: the documented results, nothing read outside the data",
-                kLongestShortChunk, double(randomBytes) / double(kMegabyte), kChunkValues);
+  std::snprintf(
+      summary, sizeof summary,
+      "saved, randomised and restored to the bit; a new instance restored renders the same; every "
+      "length 0 to %d, %.1f MB of random chunks, NaN and infinities at each of the %d values, wrong "
+      "identifiers: the documented results, nothing read outside the data",
+      kLongestShortChunk, double(randomBytes) / double(kMegabyte), kChunkValues);
   return problems.Result(summary);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <thread>
 
@@ -75,13 +76,15 @@ Outcome Automation(TestContext& context) {
   const Difference difference =
       Compare(instance.Process(tail, 512), restored.Process(tail, 512), int64_t(kSettleSeconds * rate));
   if (difference.largest >= kSameStateBound)
-    problems.Add("after the automation the output differs from a new instance restored to the same state by " +
-                 std::to_string(difference.largest) + " at frame " + std::to_string(difference.at));
+    problems.Add(
+        "after the automation the output differs from a new instance restored to the same state by " +
+        std::to_string(difference.largest) + " at frame " + std::to_string(difference.at));
   char summary[256];
-  std::snprintf(summary, sizeof summary,
-                "%d changes from the main thread over %d blocks on the audio thread%s: finite, the values set last "
-                "held, and %.2g from a new instance restored to the same state (bound %g)",
-                changes, blocks, withEditor ? " with the editor open" : "", difference.largest, kSameStateBound);
+  std::snprintf(
+      summary, sizeof summary,
+      "%d changes from the main thread over %d blocks on the audio thread%s: finite, the values set last "
+      "held, and %.2g from a new instance restored to the same state (bound %g)",
+      changes, blocks, withEditor ? " with the editor open" : "", difference.largest, kSameStateBound);
   return problems.Result(summary);
 }
 
@@ -149,8 +152,10 @@ Outcome ParameterThreads(TestContext& context) {
       continue;
     }
     const int64_t block = int64_t(report.renderCall) - int64_t(firstCall);
-    if (block < 0 || block >= blocks) problems.Add("a latency report outside any block");
-    else modes[size_t(block)] = report.samples == 0 ? 0 : 1;
+    if (block < 0 || block >= blocks)
+      problems.Add("a latency report outside any block");
+    else
+      modes[size_t(block)] = report.samples == 0 ? 0 : 1;
   }
   if (const OutputScan scan = Scan(out); scan.nonFinite > 0)
     problems.Add(std::to_string(scan.nonFinite) + " samples not finite");
@@ -181,31 +186,25 @@ Outcome ParameterThreads(TestContext& context) {
     problems.Add("after the threads stopped, Oversampling 1 does not bring its latency back");
 
   char summary[256];
-  std::snprintf(summary, sizeof summary,
-                "%d changes of Oversampling from the main thread and %d from %s over %d blocks: %zu latency reports, "
-                "each 0 or %d; finite; the audio equals a replay of the %d switches at block boundaries",
-                mainChanges, otherChanges.load(), withEditor ? "clicks in the editor on its own thread" : "a second thread",
-                blocks, reports.size(), oversampledLatency, switches);
+  std::snprintf(
+      summary, sizeof summary,
+      "%d changes of Oversampling from the main thread and %d from %s over %d blocks: %zu latency reports, "
+      "each 0 or %d; finite; the audio equals a replay of the %d switches at block boundaries",
+      mainChanges, otherChanges.load(),
+      withEditor ? "clicks in the editor on its own thread" : "a second thread", blocks, reports.size(),
+      oversampledLatency, switches);
   return problems.Result(summary);
 }
 
-namespace {
-
-std::string Hz(double rate) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g Hz", rate);
-  return text;
-}
-
-}  // namespace
-
 Outcome RealtimeSafety(TestContext& context) {
-  if (!realtime::Installed()) return Skip("the interposer that watches the audio thread is not in this program");
+  if (!realtime::Installed())
+    return Skip("the interposer that watches the audio thread is not in this program");
   const Module& module = context.SharedModule();
   const ValidateSettings& settings = context.Settings();
   const size_t rateCount = context.Strictness() >= 10 ? settings.sampleRates.size()
                                                       : std::min<size_t>(2, settings.sampleRates.size());
-  const int largest = std::max(1024, *std::max_element(settings.blockSizes.begin(), settings.blockSizes.end()));
+  const int largest =
+      std::max(1024, *std::max_element(settings.blockSizes.begin(), settings.blockSizes.end()));
   const std::vector<const ExpectedParameter*> parameters = AutomatedParameters();
   Problems problems;
   realtime::Take();
@@ -222,12 +221,9 @@ Outcome RealtimeSafety(TestContext& context) {
         primingNotes += realtime::Take().count;
 
         std::vector<int> sizes = settings.blockSizes;
-        for (int i = 0; i < 64; ++i) sizes.push_back(context.Whole(0, 5) == 0 ? 0 : int(context.Whole(1, largest)));
-        const int64_t frames = [&] {
-          int64_t total = 0;
-          for (int size : sizes) total += size;
-          return total;
-        }();
+        for (int i = 0; i < 64; ++i)
+          sizes.push_back(context.Whole(0, 5) == 0 ? 0 : int(context.Whole(1, largest)));
+        const int64_t frames = std::accumulate(sizes.begin(), sizes.end(), int64_t(0));
         const Signal in = Noise(channels, frames, 0.5f, context.Random());
         Signal out(channels, frames);
         std::vector<std::pair<uint64_t, std::string>> blocks;  // render call, what it was
@@ -242,12 +238,14 @@ Outcome RealtimeSafety(TestContext& context) {
               instance.SetValue("Bypass", double(context.Whole(0, 1)));
               break;
             default: {
-              const ExpectedParameter& parameter = *parameters[size_t(context.Whole(0, int64_t(parameters.size()) - 1))];
+              const ExpectedParameter& parameter =
+                  *parameters[size_t(context.Whole(0, int64_t(parameters.size()) - 1))];
               instance.SetNormalized(parameter.identifier, context.Uniform(0.0, 1.0));
             }
           }
-          blocks.emplace_back(realtime::RenderCalls() + 1, Hz(rate) + ", " + (channels == 1 ? "mono" : "stereo") +
-                                                               ", a block of " + std::to_string(size) + " frames");
+          blocks.emplace_back(
+              realtime::RenderCalls() + 1,
+              Where(rate, channels, oversampling) + ", a block of " + std::to_string(size) + " frames");
           instance.Render(in, out, first, size, size);
           first += size;
         }
@@ -263,8 +261,12 @@ Outcome RealtimeSafety(TestContext& context) {
                        " such calls in all");
         }
       }
-  return problems.Result(std::to_string(checkedCalls) + " render calls of every block size, 0 included, with "
-                         "automation, bypass and processing switches between them: no allocation, free or lock "
-                         "(after one block of " + std::to_string(largest) + " frames per instance, in which the "
-                         "framework enlarged its buffers: " + std::to_string(primingNotes) + " calls)");
+  char summary[320];
+  std::snprintf(
+      summary, sizeof summary,
+      "%llu render calls of every block size, 0 included, with automation, bypass and processing "
+      "switches between them: no allocation, free or lock (after one block of %d frames per instance, "
+      "in which the framework enlarged its buffers: %llu calls)",
+      static_cast<unsigned long long>(checkedCalls), largest, static_cast<unsigned long long>(primingNotes));
+  return problems.Result(summary);
 }

@@ -9,12 +9,15 @@ namespace {
 constexpr auto kPumpInterval = std::chrono::milliseconds(2);
 
 AAX_CCreateEffectGUIProc EditorCreateProc(const Module& module) {
-  return reinterpret_cast<AAX_CCreateEffectGUIProc>(module.Effect().CreateProc(kAAX_ProcPtrID_Create_EffectGUI));
+  return reinterpret_cast<AAX_CCreateEffectGUIProc>(
+      module.Effect().CreateProc(kAAX_ProcPtrID_Create_EffectGUI));
 }
 
 }  // namespace
 
-bool HasEditor(const Module& module) { return EditorCreateProc(module) != nullptr; }
+bool HasEditor(const Module& module) {
+  return EditorCreateProc(module) != nullptr;
+}
 
 TestEditor::TestEditor(const Module& module, AAX_IEffectParameters& instance) {
   const AAX_CCreateEffectGUIProc create = EditorCreateProc(module);

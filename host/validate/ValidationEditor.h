@@ -60,7 +60,8 @@ bool HasEditor(const Module& module);
 // on that thread after every pump while the editor is open.
 class EditorThread {
  public:
-  EditorThread(const Module& module, AAX_IEffectParameters& instance, std::function<void(TestEditor&)> each = {});
+  EditorThread(const Module& module, AAX_IEffectParameters& instance,
+               std::function<void(TestEditor&)> each = {});
   // Closes the editor and ends the thread.
   ~EditorThread();
   EditorThread(const EditorThread&) = delete;

@@ -171,7 +171,8 @@ void TestInstance::SetNormalized(const std::string& parameter, double normalized
   const AAX_IParameter& host = instance.FindParameter(parameter);
   const AAX_Result result = Effect().SetParameterNormalizedValue(host.Identifier(), normalized);
   if (result != AAX_SUCCESS)
-    throw HostError("the instance refused a value for " + parameter + " (result " + std::to_string(result) + ")");
+    throw HostError("the instance refused a value for " + parameter + " (result " + std::to_string(result) +
+                    ")");
 }
 
 void TestInstance::SetValue(const std::string& parameter, double value) {
@@ -190,7 +191,20 @@ BackgroundRender::BackgroundRender(TestInstance& instance, const Signal& in, Sig
         done.store(true, std::memory_order_release);
       }) {}
 
-BackgroundRender::~BackgroundRender() { thread.join(); }
+BackgroundRender::~BackgroundRender() {
+  thread.join();
+}
+
+std::string Hz(double rate) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g Hz", rate);
+  return text;
+}
+
+std::string Where(double rate, int channels, int oversampling) {
+  return Hz(rate) + (channels == 1 ? ", mono" : ", stereo") +
+         (oversampling ? ", oversampling on" : ", oversampling off");
+}
 
 std::string DescribeAddress(const void* address) {
   Dl_info info{};

@@ -17,7 +17,8 @@
 
 // Planar float audio, as the host hands it to the module.
 struct Signal {
-  Signal(int channelCount, int64_t frames) : channels(size_t(channelCount), std::vector<float>(size_t(frames))) {}
+  Signal(int channelCount, int64_t frames)
+      : channels(size_t(channelCount), std::vector<float>(size_t(frames))) {}
 
   int Channels() const { return int(channels.size()); }
   int64_t Frames() const { return channels.empty() ? 0 : int64_t(channels[0].size()); }
@@ -37,9 +38,9 @@ Signal FullScaleSquare(int channels, int64_t frames, int period);
 
 // What a host can say about an output.
 struct OutputScan {
-  int64_t nonFinite = 0;   // NaN or infinite samples
-  int64_t subnormal = 0;   // samples of a magnitude below the smallest normal float
-  float peak = 0.f;        // largest finite magnitude
+  int64_t nonFinite = 0;  // NaN or infinite samples
+  int64_t subnormal = 0;  // samples of a magnitude below the smallest normal float
+  float peak = 0.f;       // largest finite magnitude
   int64_t firstNonFinite = -1;
   int64_t firstSubnormal = -1;
 };
@@ -141,6 +142,10 @@ class BackgroundRender {
 
 // The first render procedure of the component for the channels; throws HostError when there is none.
 AAX_CRenderProc RenderProcForChannels(const Module& module, int channels);
+
+// "48000 Hz", and "48000 Hz, stereo, oversampling on" for a run of one component in one mode.
+std::string Hz(double rate);
+std::string Where(double rate, int channels, int oversampling);
 
 // A code address as a host can name it: "KAVR.aaxplugin+0x1a2b (symbol)".
 std::string DescribeAddress(const void* address);

@@ -67,9 +67,13 @@ void CheckNames(const std::vector<std::string>& names) {
 
 }  // namespace
 
-Outcome Pass(std::string reason) { return {Outcome::Kind::Pass, std::move(reason)}; }
+Outcome Pass(std::string reason) {
+  return {Outcome::Kind::Pass, std::move(reason)};
+}
 
-Outcome Skip(std::string reason) { return {Outcome::Kind::Skip, std::move(reason)}; }
+Outcome Skip(std::string reason) {
+  return {Outcome::Kind::Skip, std::move(reason)};
+}
 
 void Problems::Add(std::string problem) {
   if (count++ == 0) first = std::move(problem);
@@ -97,14 +101,18 @@ int64_t TestContext::Whole(int64_t low, int64_t high) {
   return std::uniform_int_distribution<int64_t>(low, high)(random);
 }
 
-std::span<const ValidatorTest> ValidatorTests() { return kTests; }
+std::span<const ValidatorTest> ValidatorTests() {
+  return kTests;
+}
 
 int RunValidate(const CommandLine& line) {
   CheckNames(line.only);
-  ValidateSettings settings{line.strictness, line.seed.value_or(std::random_device()()),
-                            line.sampleRates, line.blockSizes, line.skipGui};
-  if (settings.sampleRates.empty()) settings.sampleRates.assign(std::begin(kDefaultSampleRates), std::end(kDefaultSampleRates));
-  if (settings.blockSizes.empty()) settings.blockSizes.assign(std::begin(kDefaultBlockSizes), std::end(kDefaultBlockSizes));
+  ValidateSettings settings{line.strictness, line.seed.value_or(std::random_device()()), line.sampleRates,
+                            line.blockSizes, line.skipGui};
+  if (settings.sampleRates.empty())
+    settings.sampleRates.assign(std::begin(kDefaultSampleRates), std::end(kDefaultSampleRates));
+  if (settings.blockSizes.empty())
+    settings.blockSizes.assign(std::begin(kDefaultBlockSizes), std::end(kDefaultBlockSizes));
   const std::string& path = line.arguments[0];
 
   std::printf("validate: %s, strictness %d, seed %llu\n", path.c_str(), settings.strictness,

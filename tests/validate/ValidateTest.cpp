@@ -7,7 +7,9 @@
 
 namespace {
 
-std::string FaultModule(const std::string& name) { return std::string(FAULT_MODULES) + "/" + name + ".aaxplugin"; }
+std::string FaultModule(const std::string& name) {
+  return std::string(FAULT_MODULES) + "/" + name + ".aaxplugin";
+}
 
 // The result line of a test, or an empty text.
 std::string ResultLine(const HostRun& run, const std::string& test) {
@@ -60,7 +62,8 @@ TEST_F(ValidateTest, TheModuleItselfPassesWithTheSeedPrintedFirstAndTheCountLast
 }
 
 TEST_F(ValidateTest, RepetitionsRunTheTestsAgainWithTheNextSeeds) {
-  const HostRun run = Run({"validate", KAVR_MODULE, "--only", "description,latency", "--repeat", "2", "--seed", "41"});
+  const HostRun run =
+      Run({"validate", KAVR_MODULE, "--only", "description,latency", "--repeat", "2", "--seed", "41"});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   const std::string out = run.out;
   EXPECT_NE(out.find("repetition 1 of 2, seed 41\n"), std::string::npos) << out;

@@ -8,5 +8,6 @@ extern "C" AAX_Result __wrap__ZN5iplug17DescribeComponentER21AAX_IEffectDescript
     AAX_IEffectDescriptor& effect, const iplug::ComponentSetup& setup) {
   iplug::ComponentSetup withoutBypass = setup;
   withoutBypass.mCanBypass = false;
-  return __real__ZN5iplug17DescribeComponentER21AAX_IEffectDescriptorRKNS_14ComponentSetupE(effect, withoutBypass);
+  return __real__ZN5iplug17DescribeComponentER21AAX_IEffectDescriptorRKNS_14ComponentSetupE(effect,
+                                                                                            withoutBypass);
 }
