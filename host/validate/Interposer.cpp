@@ -193,6 +193,11 @@ int pthread_rwlock_wrlock(pthread_rwlock_t* lock) {
   return Real().writeLock(lock);
 }
 
+// The leak checker of an address-sanitizer build: the loader's thread-local blocks now come through the
+// calls above, so it no longer tells them from the program's; it suppresses them by default, and need not
+// list that at every exit.
+const char* __lsan_default_options() { return "print_suppressions=0"; }
+
 }  // extern "C"
 
 // The global allocation operators, on the same allocator as malloc; every plain, array, sized and nothrow
