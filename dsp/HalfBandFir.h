@@ -27,16 +27,21 @@ struct HalfBandFir {
 
   double ProcessSample(double input) {
     Store(input);
-    const double* line = delayLine + newest;
+    return Convolve(delayLine + newest) - denormalOffset;
+  }
+
+  // The filter's sum over 129 stored values, line[k] holding position k (0 the newest), before the offset
+  // is taken off. T is the sample type: double, or StereoSample for two lines side by side.
+  template <class T>
+  static T Convolve(const T* line) {
     // Outermost pair first; each pair is added before it meets its tap.
-    double sum = 0.0;
+    T sum{};
 #pragma GCC unroll 32
     for (int j = 31; j >= 0; --j) {
       const int d = 2 * j + 1;
       sum = sum + kHalfBandTaps[j] * (line[kCentre - d] + line[kCentre + d]);
     }
-    sum = sum + 0.5 * line[kCentre];
-    return sum - denormalOffset;
+    return sum + 0.5 * line[kCentre];
   }
 
   // A step whose output nobody uses (the decimating stage's second output of each pair): the same state

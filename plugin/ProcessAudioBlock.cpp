@@ -30,14 +30,10 @@ double DriveGain(int32_t levelSteps, double gainStepDb) {
 }
 
 BlockSettings LoadBlockSettings(const EngineSettings& s) {
-  return {*s.oversampling.load(kRelaxed),
-          s.highPot.load(kRelaxed),
-          s.lowPot.load(kRelaxed),
-          s.outputGain.load(kRelaxed),
-          s.padGain.load(kRelaxed),
-          DriveGain(s.levelSteps.load(kRelaxed), s.gainStepDb.load(kRelaxed)),
-          s.processingOn.load(kRelaxed),
-          s.saturationCurve.load(kRelaxed),
+  return {*s.oversampling.load(kRelaxed), s.highPot.load(kRelaxed),
+          s.lowPot.load(kRelaxed),        s.outputGain.load(kRelaxed),
+          s.padGain.load(kRelaxed),       DriveGain(s.levelSteps.load(kRelaxed), s.gainStepDb.load(kRelaxed)),
+          s.processingOn.load(kRelaxed),  s.saturationCurve.load(kRelaxed),
           s.invertPolarity.load(kRelaxed)};
 }
 
@@ -49,8 +45,12 @@ BlockSettings LoadBlockSettings(const EngineSettings& s) {
 class FlushSubnormalsInScope {
  public:
 #if defined(__SSE2__)
-  FlushSubnormalsInScope() : saved(_mm_getcsr()) { _mm_setcsr(saved | kFlushToZero | kDenormalsAreZero); }
-  ~FlushSubnormalsInScope() { _mm_setcsr(saved); }
+  FlushSubnormalsInScope() : saved(_mm_getcsr()) {
+    _mm_setcsr(saved | kFlushToZero | kDenormalsAreZero);
+  }
+  ~FlushSubnormalsInScope() {
+    _mm_setcsr(saved);
+  }
 
  private:
   static constexpr unsigned kFlushToZero = 0x8000;
@@ -73,7 +73,8 @@ void KAVR::InitialiseEngine() {
     stage->denormalOffset = 1e-15;
     stage->Reset();
   }
-  for (OnePoleSmoother* smoother : {&highSmoother, &lowSmoother, &driveSmoother, &padSmoother, &outputSmoother}) {
+  for (OnePoleSmoother* smoother :
+       {&highSmoother, &lowSmoother, &driveSmoother, &padSmoother, &outputSmoother}) {
     smoother->coefficient = std::exp(-0.02617993877991494);  // a 100 Hz pole at 24 kHz
     smoother->complement = 1.0 - smoother->coefficient;
     smoother->state = 0.0;
@@ -122,9 +123,12 @@ void KAVR::RecoverFromNonFiniteOutput(double hostRate, double currentPathRate) {
   dcBlockerR = DcBlocker{};
 }
 
-template <bool kOversampled, class Saturator>
-void KAVR::ProcessSamples(iplug::sample** inputs, iplug::sample** outputs, int nFrames, Saturator& left,
-                          Saturator& right, const BlockSettings& block) {
+// Both channels run side by side in the lanes of StereoSample: the blocks' stereo forms are joined from the
+// per-channel members at the start and split back into them at the end, so the members stay the state that
+// everything else sees.
+template <bool kOversampled, template <class> class Saturator>
+void KAVR::ProcessSamples(iplug::sample** inputs, iplug::sample** outputs, int nFrames,
+                          Saturator<double>& left, Saturator<double>& right, const BlockSettings& block) {
   const double hostRate = currentSampleRate;
   const double currentPathRate = double(block.oversampling.oversamplingFactor) * hostRate;
   const double drive = block.driveGain, pad = block.padGain;
@@ -133,68 +137,95 @@ void KAVR::ProcessSamples(iplug::sample** inputs, iplug::sample** outputs, int n
   iplug::sample* outL = outputs[0];
   iplug::sample* outR = outputs[1];
 
+  PostFilterOf<StereoSample> postFilter;
+  Saturator<StereoSample> saturator;
+  ToneFilterOf<StereoSample> toneFilter;
+  DcBlockerOf<StereoSample> dcBlocker;
+  const auto join = [&] {
+    postFilter = Join(postFilterL, postFilterR);
+    saturator = Join(left, right);
+    toneFilter = Join(toneFilterL, toneFilterR);
+    dcBlocker = Join(dcBlockerL, dcBlockerR);
+  };
+  const auto split = [&] {
+    Split(postFilter, postFilterL, postFilterR);
+    Split(saturator, left, right);
+    Split(toneFilter, toneFilterL, toneFilterR);
+    Split(dcBlocker, dcBlockerL, dcBlockerR);
+  };
+  join();
+
   for (int i = 0; i < nFrames; ++i) {
     const double t = -denormalOffset;
     denormalOffset = t;
-    const double xL = t + inL[i];
-    const double xR = t + inR[i];
+    const StereoSample x = t + StereoSample{inL[i], inR[i]};
 
-    double sL = 0.0, sR = 0.0;
+    StereoSample s{};
     if constexpr (kOversampled) {
       // Both steps of the interpolating stage first: the second one takes a zero and does not wait for the
       // first pass, so the four sums can run side by side. Each block still sees its steps in order.
-      const double uL[2] = {upsamplerL.ProcessSample(xL), upsamplerL.ProcessSample(0.0)};
-      const double uR[2] = {upsamplerR.ProcessSample(xR), upsamplerR.ProcessSample(0.0)};
+      const double uL[2] = {upsamplerL.ProcessSample(x[0]), upsamplerL.ProcessSample(0.0)};
+      const double uR[2] = {upsamplerR.ProcessSample(x[1]), upsamplerR.ProcessSample(0.0)};
       for (int j = 0; j < 2; ++j) {
         const double d1 = driveSmoother.Next(drive), p1 = padSmoother.Next(pad);
         const double p2 = padSmoother.Next(pad), d2 = driveSmoother.Next(drive);
-        const double wL = postFilterL.ProcessSample(left.ProcessSample(((2.0 * uL[j]) * p1) * d1) / d2 / p2);
         const double p3 = padSmoother.Next(pad), d3 = driveSmoother.Next(drive);
         const double d4 = driveSmoother.Next(drive), p4 = padSmoother.Next(pad);
-        const double wR = postFilterR.ProcessSample(right.ProcessSample(((2.0 * uR[j]) * p4) * d4) / d3 / p3);
+        const StereoSample u = {uL[j], uR[j]};
+        const StereoSample w = postFilter.ProcessSample(
+            saturator.ProcessSample(((2.0 * u) * StereoSample{p1, p4}) * StereoSample{d1, d4}) /
+            StereoSample{d2, d3} / StereoSample{p2, p3});
         // Of the two outputs of the decimating stage the first is used; the second is only stored.
         if (j == 0) {
-          sL = downsamplerL.ProcessSample(wL);
-          sR = downsamplerR.ProcessSample(wR);
+          s = StereoSample{downsamplerL.ProcessSample(w[0]), downsamplerR.ProcessSample(w[1])};
         } else {
-          downsamplerL.Store(wL);
-          downsamplerR.Store(wR);
+          downsamplerL.Store(w[0]);
+          downsamplerR.Store(w[1]);
         }
       }
     } else {
       const double p1 = padSmoother.Next(pad), d1 = driveSmoother.Next(drive);
       const double d2 = driveSmoother.Next(drive), p2 = padSmoother.Next(pad);
-      sL = postFilterL.ProcessSample(left.ProcessSample((p1 * xL) * d1) / d2 / p2);
       const double p3 = padSmoother.Next(pad), d3 = driveSmoother.Next(drive);
-      if constexpr (std::is_same_v<Saturator, SaturatorA>) {
-        const double d4 = driveSmoother.Next(drive), p4 = padSmoother.Next(pad);
-        sR = postFilterR.ProcessSample(right.ProcessSample((p3 * xR) * d3) / d4 / p4);
+      // The right channel's last two steps come in the curve's own order, and so do the gains they give.
+      StereoSample drives, divisors;
+      double p4;
+      if constexpr (std::is_same_v<Saturator<double>, SaturatorA>) {
+        const double d4 = driveSmoother.Next(drive);
+        p4 = padSmoother.Next(pad);
+        drives = StereoSample{d1, d3};
+        divisors = StereoSample{d2, d4};
       } else {
-        const double p4 = padSmoother.Next(pad), d4 = driveSmoother.Next(drive);
-        sR = postFilterR.ProcessSample(right.ProcessSample((p3 * xR) * d4) / d3 / p4);
+        p4 = padSmoother.Next(pad);
+        const double d4 = driveSmoother.Next(drive);
+        drives = StereoSample{d1, d4};
+        divisors = StereoSample{d2, d3};
       }
+      s = postFilter.ProcessSample(saturator.ProcessSample((StereoSample{p1, p3} * x) * drives) / divisors /
+                                   StereoSample{p2, p4});
     }
 
-    double h = highSmoother.Next(block.highPot), l = lowSmoother.Next(block.lowPot);
-    double g = outputSmoother.Next(block.outputGain);
-    const double yL = (toneFilterL.ProcessSample(sL, l, h) * g) * outputTrim;
-    h = highSmoother.Next(block.highPot);
-    l = lowSmoother.Next(block.lowPot);
-    g = outputSmoother.Next(block.outputGain);
-    const double yR = (toneFilterR.ProcessSample(sR, l, h) * g) * outputTrim;
+    const double h1 = highSmoother.Next(block.highPot), l1 = lowSmoother.Next(block.lowPot);
+    const double g1 = outputSmoother.Next(block.outputGain);
+    const double h2 = highSmoother.Next(block.highPot), l2 = lowSmoother.Next(block.lowPot);
+    const double g2 = outputSmoother.Next(block.outputGain);
+    const StereoSample y =
+        (toneFilter.ProcessSample(s, StereoSample{l1, l2}, StereoSample{h1, h2}) * StereoSample{g1, g2}) *
+        outputTrim;
+    const StereoSample z = dcBlocker.ProcessSample(block.invertPolarity != 0 ? -y : y);
 
-    const double zL = dcBlockerL.ProcessSample(block.invertPolarity != 0 ? -yL : yL);
-    const double zR = dcBlockerR.ProcessSample(block.invertPolarity != 0 ? -yR : yR);
-
-    double oL = zL - t, oR = zR - t;
+    double oL = z[0] - t, oR = z[1] - t;
     if (!std::isfinite(oL) || !std::isfinite(oR)) [[unlikely]] {
+      split();
       RecoverFromNonFiniteOutput(hostRate, currentPathRate);
+      join();
       if (!std::isfinite(oL)) oL = 0.0;
       if (!std::isfinite(oR)) oR = 0.0;
     }
     outL[i] = oL;
     outR[i] = oR;
   }
+  split();
 }
 
 void KAVR::ProcessAudioBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) {
@@ -221,14 +252,14 @@ void KAVR::ProcessAudioBlock(iplug::sample** inputs, iplug::sample** outputs, in
   const bool oversampled = block.oversampling.oversampledSubsteps != 0;
   if (block.saturationCurve == 0) {
     if (oversampled)
-      ProcessSamples<true>(inputs, outputs, nFrames, saturatorAL, saturatorAR, block);
+      ProcessSamples<true, SaturatorAOf>(inputs, outputs, nFrames, saturatorAL, saturatorAR, block);
     else
-      ProcessSamples<false>(inputs, outputs, nFrames, saturatorAL, saturatorAR, block);
+      ProcessSamples<false, SaturatorAOf>(inputs, outputs, nFrames, saturatorAL, saturatorAR, block);
   } else {
     if (oversampled)
-      ProcessSamples<true>(inputs, outputs, nFrames, saturatorBL, saturatorBR, block);
+      ProcessSamples<true, SaturatorBOf>(inputs, outputs, nFrames, saturatorBL, saturatorBR, block);
     else
-      ProcessSamples<false>(inputs, outputs, nFrames, saturatorBL, saturatorBR, block);
+      ProcessSamples<false, SaturatorBOf>(inputs, outputs, nFrames, saturatorBL, saturatorBR, block);
   }
 
   const int wanted = block.oversampling.oversamplingLatency * block.processingOn;
