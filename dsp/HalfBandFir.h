@@ -2,6 +2,8 @@
 // the rate it is stepped at. Centre tap 0.5, even distances 0, the 32 odd-distance taps below.
 #pragma once
 
+#include "dsp/StereoSample.h"
+
 struct HalfBandFir {
   static constexpr int kLength = 129;
   static constexpr int kCentre = 64;
@@ -53,4 +55,47 @@ struct HalfBandFir {
     delayLine[newest] = stored;
     delayLine[newest + kLength] = stored;
   }
+};
+
+// Two stages, one per channel, stepped together for a run of up to kMaxSteps steps with their values side
+// by side. The run starts from the stages' lines and offsets and writes them back when it finishes. Each
+// step stores its value just below the values the line keeps, so the line of every step of the run stays
+// in memory at once: the steps' sums do not wait on one another.
+template <int kMaxSteps>
+class StereoHalfBandRun {
+ public:
+  // steps: how many steps the run will take, at least 1.
+  StereoHalfBandRun(const HalfBandFir& left, const HalfBandFir& right, int steps)
+      : offset{left.denormalOffset, right.denormalOffset}, next(steps - 1) {
+    const double* lineL = left.delayLine + left.newest;
+    const double* lineR = right.delayLine + right.newest;
+    for (int k = 0; k < HalfBandFir::kLength - 1; ++k) values[steps + k] = StereoSample{lineL[k], lineR[k]};
+  }
+
+  StereoSample ProcessSample(StereoSample input) {
+    Store(input);
+    return HalfBandFir::Convolve(values + next + 1) - offset;
+  }
+
+  // A step whose output nobody uses.
+  void Store(StereoSample input) {
+    offset = -offset;
+    values[next--] = input + offset;
+  }
+
+  // After the last step: the line is values[0 .. kLength - 1], position 0 first.
+  void Finish(HalfBandFir& left, HalfBandFir& right) const {
+    for (int k = 0; k < HalfBandFir::kLength; ++k) {
+      left.delayLine[k] = left.delayLine[k + HalfBandFir::kLength] = values[k][0];
+      right.delayLine[k] = right.delayLine[k + HalfBandFir::kLength] = values[k][1];
+    }
+    left.newest = right.newest = 0;
+    left.denormalOffset = offset[0];
+    right.denormalOffset = offset[1];
+  }
+
+ private:
+  StereoSample values[kMaxSteps + HalfBandFir::kLength - 1];
+  StereoSample offset;
+  int next;  // where the next step stores its value
 };

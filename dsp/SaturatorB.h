@@ -9,11 +9,7 @@ template <class T>
 struct SaturatorBOf : IirBlockOf<T> {
   void ComputeCoefficients(double rate) { SaturatorBandPass::ComputeCoefficients(*this, rate); }
 
-  T ProcessSample(T input) {
-    const T out = Shape(input, SaturatorBandPass::Step(*this, input));
-    this->y = out;
-    return out;
-  }
+  T ProcessSample(T input) { return SaturatorBandPass::Process(*this, input); }
 
   // The waveshaper alone, on the input and its band-passed v.
   static T Shape(T input, T v) {

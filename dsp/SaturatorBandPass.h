@@ -49,4 +49,13 @@ struct SaturatorBandPass {
     s.y1 = v;
     return v;
   }
+
+  // One step of a saturator whose curve is Saturator::Shape: the band-pass, the waveshaper on the input
+  // and v, the output kept in y.
+  template <class Saturator, class T>
+  static T Process(Saturator& s, T input) {
+    const T out = Saturator::Shape(input, Step(s, input));
+    s.y = out;
+    return out;
+  }
 };

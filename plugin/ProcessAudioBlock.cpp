@@ -1,7 +1,11 @@
 // The per-block processor: pad and stepped drive into the selected waveshaper, the post filter (at the host
 // rate or between the two half-band stages at twice that rate), the tone filter, output level and trim,
 // polarity, DC blocking, and the alternating denormal-guard offset around it all.
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <type_traits>
 
@@ -23,6 +27,9 @@ struct BlockSettings {
 namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
+
+// Frames taken through the chain a stage at a time (see ProcessSamples).
+constexpr int kRunFrames = 64;
 
 // The drive gain for a Level step count at a gain step: 10^(steps x dB / 20).
 double DriveGain(int32_t levelSteps, double gainStepDb) {
@@ -123,20 +130,62 @@ void KAVR::RecoverFromNonFiniteOutput(double hostRate, double currentPathRate) {
   dcBlockerR = DcBlocker{};
 }
 
+// One smoother's steps over a run, towards one target: steps[n] is the value of its n-th step.
+struct SmootherSteps {
+  OnePoleSmoother& smoother;
+  double target;
+  double* steps;
+};
+
+// Takes `count` steps of each smoother, all of them in one loop, so that their chains run side by side.
+// A step that leaves every state as it was is a fixed point of all of them: every further step returns the
+// same values, so the rest are copies.
+template <std::size_t N>
+void TakeSteps(const SmootherSteps (&smoothers)[N], int count) {
+  int n = 0;
+  while (n < count) {
+    bool moved = false;
+    for (const SmootherSteps& s : smoothers) {
+      const double before = s.smoother.state;
+      s.steps[n] = s.smoother.Next(s.target);
+      moved |= std::bit_cast<uint64_t>(s.steps[n]) != std::bit_cast<uint64_t>(before);
+    }
+    ++n;
+    if (!moved) break;
+  }
+  for (const SmootherSteps& s : smoothers) std::fill(s.steps + n, s.steps + count, s.smoother.state);
+}
+
 // Both channels run side by side in the lanes of StereoSample: the blocks' stereo forms are joined from the
 // per-channel members at the start and split back into them at the end, so the members stay the state that
 // everything else sees.
+//
+// Within a frame the chain is one long line of dependent steps. The frames therefore go through it a run at
+// a time, stage by stage: the inputs (and the up-sampling) of the whole run first; then the saturator, with
+// the post filter one pass behind it; then (the down-sampling and) the output stage, one frame behind. A
+// stage then takes inputs that are ready and waits only on its own recursion, which runs while the
+// saturator's library calls or the half-band sums are in flight. Every block, smoother and offset still
+// sees its own steps in the same order with the same values.
 template <bool kOversampled, template <class> class Saturator>
 void KAVR::ProcessSamples(iplug::sample** inputs, iplug::sample** outputs, int nFrames,
                           Saturator<double>& left, Saturator<double>& right, const BlockSettings& block) {
+  constexpr int kPasses = kOversampled ? 2 : 1;  // saturation passes per frame
+  constexpr int kRunPasses = kRunFrames * kPasses;
+  constexpr bool kCurveA = std::is_same_v<Saturator<double>, SaturatorA>;
+  // Which of a pass's four steps (0 to 3) of the drive and the pad smoother scale the saturator's input of
+  // each channel, and which its output is divided by, the drive's first and then the pad's.
+  struct StepsUsed {
+    int padIn[2], driveIn[2], driveOut[2], padOut[2];
+  };
+  constexpr StepsUsed kUsed = kOversampled ? StepsUsed{{0, 3}, {0, 3}, {1, 2}, {1, 2}}
+                              : kCurveA    ? StepsUsed{{0, 2}, {0, 2}, {1, 3}, {1, 3}}
+                                           : StepsUsed{{0, 2}, {0, 3}, {1, 2}, {1, 3}};
+  const auto gain = [](const double* steps, int pass, const int(&used)[2]) {
+    return StereoSample{steps[4 * pass + used[0]], steps[4 * pass + used[1]]};
+  };
+
   const double hostRate = currentSampleRate;
   const double currentPathRate = double(block.oversampling.oversamplingFactor) * hostRate;
-  const double drive = block.driveGain, pad = block.padGain;
-  const iplug::sample* inL = inputs[0];
-  const iplug::sample* inR = inputs[1];
-  iplug::sample* outL = outputs[0];
-  iplug::sample* outR = outputs[1];
-
   PostFilterOf<StereoSample> postFilter;
   Saturator<StereoSample> saturator;
   ToneFilterOf<StereoSample> toneFilter;
@@ -155,75 +204,111 @@ void KAVR::ProcessSamples(iplug::sample** inputs, iplug::sample** outputs, int n
   };
   join();
 
-  for (int i = 0; i < nFrames; ++i) {
-    const double t = -denormalOffset;
-    denormalOffset = t;
-    const StereoSample x = t + StereoSample{inL[i], inR[i]};
+  for (int first = 0; first < nFrames;) {
+    const int count = std::min(kRunFrames, nFrames - first);
+    const int passes = kPasses * count;
+    const iplug::sample* inL = inputs[0] + first;
+    const iplug::sample* inR = inputs[1] + first;
+    iplug::sample* outL = outputs[0] + first;
+    iplug::sample* outR = outputs[1] + first;
 
-    StereoSample s{};
+    // Each pass of the saturation stage takes four steps of the drive and of the pad smoother, each frame
+    // two steps of the tone and output smoothers, the first for the left channel.
+    double drives[4 * kRunPasses], pads[4 * kRunPasses];
+    double highs[2 * kRunFrames], lows[2 * kRunFrames], gains[2 * kRunFrames];
+    TakeSteps({SmootherSteps{driveSmoother, block.driveGain, drives},
+               SmootherSteps{padSmoother, block.padGain, pads}},
+              4 * passes);
+    TakeSteps(
+        {SmootherSteps{highSmoother, block.highPot, highs}, SmootherSteps{lowSmoother, block.lowPot, lows},
+         SmootherSteps{outputSmoother, block.outputGain, gains}},
+        2 * count);
+    double offsets[kRunFrames];
+    for (int i = 0; i < count; ++i) offsets[i] = denormalOffset = -denormalOffset;
+
+    StereoSample driven[kRunPasses];  // into the saturator, scaled by pad and drive
+    StereoSample shaped[kRunPasses];  // out of the saturator, then out of the post filter
+    const auto input = [&](int i) { return offsets[i] + StereoSample{inL[i], inR[i]}; };
+    const auto drive = [&](int q, StereoSample x) {
+      driven[q] = (x * gain(pads, q, kUsed.padIn)) * gain(drives, q, kUsed.driveIn);
+    };
+    const auto saturate = [&](int q) { shaped[q] = saturator.ProcessSample(driven[q]); };
+    const auto filter = [&](int q) {
+      shaped[q] =
+          postFilter.ProcessSample(shaped[q] / gain(drives, q, kUsed.driveOut) / gain(pads, q, kUsed.padOut));
+    };
+    // Tone, output level, polarity, DC blocking, the offset taken off; a sample that is not finite becomes
+    // zero. Returns whether there was one.
+    const auto output = [&](int i, StereoSample x) {
+      const StereoSample y = (toneFilter.ProcessSample(x, StereoSample{lows[2 * i], lows[2 * i + 1]},
+                                                       StereoSample{highs[2 * i], highs[2 * i + 1]}) *
+                              StereoSample{gains[2 * i], gains[2 * i + 1]}) *
+                             outputTrim;
+      const StereoSample z = dcBlocker.ProcessSample(block.invertPolarity != 0 ? -y : y);
+      const double oL = z[0] - offsets[i], oR = z[1] - offsets[i];
+      const bool finite = std::isfinite(oL) && std::isfinite(oR);
+      outL[i] = std::isfinite(oL) ? oL : 0.0;
+      outR[i] = std::isfinite(oR) ? oR : 0.0;
+      return !finite;
+    };
+
+    int done = 0;            // frames through the output stage
+    bool nonFinite = false;  // whether the last of them was not finite
     if constexpr (kOversampled) {
-      // Both steps of the interpolating stage first: the second one takes a zero and does not wait for the
-      // first pass, so the four sums can run side by side. Each block still sees its steps in order.
-      const double uL[2] = {upsamplerL.ProcessSample(x[0]), upsamplerL.ProcessSample(0.0)};
-      const double uR[2] = {upsamplerR.ProcessSample(x[1]), upsamplerR.ProcessSample(0.0)};
-      for (int j = 0; j < 2; ++j) {
-        const double d1 = driveSmoother.Next(drive), p1 = padSmoother.Next(pad);
-        const double p2 = padSmoother.Next(pad), d2 = driveSmoother.Next(drive);
-        const double p3 = padSmoother.Next(pad), d3 = driveSmoother.Next(drive);
-        const double d4 = driveSmoother.Next(drive), p4 = padSmoother.Next(pad);
-        const StereoSample u = {uL[j], uR[j]};
-        const StereoSample w = postFilter.ProcessSample(
-            saturator.ProcessSample(((2.0 * u) * StereoSample{p1, p4}) * StereoSample{d1, d4}) /
-            StereoSample{d2, d3} / StereoSample{p2, p3});
-        // Of the two outputs of the decimating stage the first is used; the second is only stored.
-        if (j == 0) {
-          s = StereoSample{downsamplerL.ProcessSample(w[0]), downsamplerR.ProcessSample(w[1])};
-        } else {
-          downsamplerL.Store(w[0]);
-          downsamplerR.Store(w[1]);
+      // The second step of each pair of the interpolating stage takes a zero.
+      StereoHalfBandRun<2 * kRunFrames> upsampler(upsamplerL, upsamplerR, 2 * count);
+      for (int i = 0; i < count; ++i) {
+        drive(2 * i, 2.0 * upsampler.ProcessSample(input(i)));
+        drive(2 * i + 1, 2.0 * upsampler.ProcessSample(StereoSample{}));
+      }
+      upsampler.Finish(upsamplerL, upsamplerR);
+      for (int q = 0; q <= passes; ++q) {
+        if (q < passes) saturate(q);
+        if (q > 0) filter(q - 1);
+      }
+      // Of the two outputs of the decimating stage per frame the first is used, the second only stored.
+      StereoHalfBandRun<2 * kRunFrames> downsampler(downsamplerL, downsamplerR, 2 * count);
+      StereoSample decimated[kRunFrames];
+      for (int i = 0; i <= count && !nonFinite; ++i) {
+        if (i < count) {
+          decimated[i] = downsampler.ProcessSample(shaped[2 * i]);
+          downsampler.Store(shaped[2 * i + 1]);
+        }
+        if (i > 0) {
+          nonFinite = output(done, decimated[done]);
+          ++done;
         }
       }
+      downsampler.Finish(downsamplerL, downsamplerR);
     } else {
-      const double p1 = padSmoother.Next(pad), d1 = driveSmoother.Next(drive);
-      const double d2 = driveSmoother.Next(drive), p2 = padSmoother.Next(pad);
-      const double p3 = padSmoother.Next(pad), d3 = driveSmoother.Next(drive);
-      // The right channel's last two steps come in the curve's own order, and so do the gains they give.
-      StereoSample drives, divisors;
-      double p4;
-      if constexpr (std::is_same_v<Saturator<double>, SaturatorA>) {
-        const double d4 = driveSmoother.Next(drive);
-        p4 = padSmoother.Next(pad);
-        drives = StereoSample{d1, d3};
-        divisors = StereoSample{d2, d4};
-      } else {
-        p4 = padSmoother.Next(pad);
-        const double d4 = driveSmoother.Next(drive);
-        drives = StereoSample{d1, d4};
-        divisors = StereoSample{d2, d3};
+      for (int i = 0; i < count; ++i) drive(i, input(i));
+      for (int i = 0; i <= count + 1 && !nonFinite; ++i) {
+        if (i < count) saturate(i);
+        if (i > 0 && i <= count) filter(i - 1);
+        if (i > 1) {
+          nonFinite = output(done, shaped[done]);
+          ++done;
+        }
       }
-      s = postFilter.ProcessSample(saturator.ProcessSample((StereoSample{p1, p3} * x) * drives) / divisors /
-                                   StereoSample{p2, p4});
+    }
+    if (!nonFinite) [[likely]] {
+      first += count;
+      continue;
     }
 
-    const double h1 = highSmoother.Next(block.highPot), l1 = lowSmoother.Next(block.lowPot);
-    const double g1 = outputSmoother.Next(block.outputGain);
-    const double h2 = highSmoother.Next(block.highPot), l2 = lowSmoother.Next(block.lowPot);
-    const double g2 = outputSmoother.Next(block.outputGain);
-    const StereoSample y =
-        (toneFilter.ProcessSample(s, StereoSample{l1, l2}, StereoSample{h1, h2}) * StereoSample{g1, g2}) *
-        outputTrim;
-    const StereoSample z = dcBlocker.ProcessSample(block.invertPolarity != 0 ? -y : y);
-
-    double oL = z[0] - t, oR = z[1] - t;
-    if (!std::isfinite(oL) || !std::isfinite(oR)) [[unlikely]] {
-      split();
-      RecoverFromNonFiniteOutput(hostRate, currentPathRate);
-      join();
-      if (!std::isfinite(oL)) oL = 0.0;
-      if (!std::isfinite(oR)) oR = 0.0;
-    }
-    outL[i] = oL;
-    outR[i] = oR;
+    // The frames after a non-finite one start again from the cleared histories, with the smoothers and the
+    // offset where that frame left them, as if the run had ended there. The half-band stages take two
+    // steps per frame, so their offsets' signs are already those of the frame after it.
+    split();
+    RecoverFromNonFiniteOutput(hostRate, currentPathRate);
+    driveSmoother.state = drives[4 * kPasses * done - 1];
+    padSmoother.state = pads[4 * kPasses * done - 1];
+    highSmoother.state = highs[2 * done - 1];
+    lowSmoother.state = lows[2 * done - 1];
+    outputSmoother.state = gains[2 * done - 1];
+    denormalOffset = offsets[done - 1];
+    join();
+    first += done;
   }
   split();
 }

@@ -113,4 +113,47 @@ TEST(StereoForm, TheHalfBandSumOfTwoLinesSideBySideIsEachLinesSum) {
   EXPECT_TRUE(SameBits(sum[1], HalfBandFir::Convolve(right.data())));
 }
 
+// A run of two stages against the two stages stepped one by one: the same outputs, and when the run is
+// finished the stages go on as if they had taken every step themselves.
+TEST(StereoForm, AHalfBandRunGivesTheBitsOfItsTwoStages) {
+  struct Case {
+    int stepsBefore[2];  // steps each channel's stage has taken before the run (the offsets' signs differ)
+    int runSteps;
+    int storeEvery;  // every this many steps the output is not used
+  };
+  const Case cases[] = {{{300, 171}, 128, 2}, {{5, 0}, 1, 1000}, {{129, 130}, 77, 3}, {{0, 0}, 2, 1}};
+  for (const Case& c : cases) {
+    HalfBandFir left, right, runLeft, runRight;
+    TwoSignals signals;
+    for (int n = 0; n < c.stepsBefore[0]; ++n) left.ProcessSample(signals.Next()[0]);
+    for (int n = 0; n < c.stepsBefore[1]; ++n) right.ProcessSample(signals.Next()[1]);
+    runLeft = left;
+    runRight = right;
+    {
+      StereoHalfBandRun<128> run(runLeft, runRight, c.runSteps);
+      for (int n = 0; n < c.runSteps; ++n) {
+        const StereoSample x = signals.Next();
+        if (n % c.storeEvery == c.storeEvery - 1) {
+          run.Store(x);
+          left.Store(x[0]);
+          right.Store(x[1]);
+        } else {
+          const StereoSample out = run.ProcessSample(x);
+          ASSERT_TRUE(SameBits(out[0], left.ProcessSample(x[0]))) << "step " << n;
+          ASSERT_TRUE(SameBits(out[1], right.ProcessSample(x[1]))) << "step " << n;
+        }
+      }
+      run.Finish(runLeft, runRight);
+    }
+    EXPECT_EQ(runLeft.denormalOffset, left.denormalOffset);
+    EXPECT_EQ(runRight.denormalOffset, right.denormalOffset);
+    for (int n = 0; n < 300; ++n) {
+      const StereoSample x = signals.Next();
+      ASSERT_TRUE(SameBits(runLeft.ProcessSample(x[0]), left.ProcessSample(x[0]))) << "after the run, " << n;
+      ASSERT_TRUE(SameBits(runRight.ProcessSample(x[1]), right.ProcessSample(x[1])))
+          << "after the run, " << n;
+    }
+  }
+}
+
 }  // namespace
