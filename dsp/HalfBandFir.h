@@ -36,6 +36,12 @@ struct HalfBandFir {
   // is taken off. T is the sample type: double, or StereoSample for two lines side by side.
   template <class T>
   static T Convolve(const T* line) {
+    return PairSum(line) + 0.5 * line[kCentre];
+  }
+
+  // The sum of the 32 pairs alone.
+  template <class T>
+  static T PairSum(const T* line) {
     // Outermost pair first; each pair is added before it meets its tap.
     T sum{};
 #pragma GCC unroll 32
@@ -43,7 +49,7 @@ struct HalfBandFir {
       const int d = 2 * j + 1;
       sum = sum + kHalfBandTaps[j] * (line[kCentre - d] + line[kCentre + d]);
     }
-    return sum + 0.5 * line[kCentre];
+    return sum;
   }
 
   // A step whose output nobody uses (the decimating stage's second output of each pair): the same state
@@ -94,8 +100,45 @@ class StereoHalfBandRun {
     right.denormalOffset = offset[1];
   }
 
- private:
+ protected:
   StereoSample values[kMaxSteps + HalfBandFir::kLength - 1];
   StereoSample offset;
   int next;  // where the next step stores its value
+};
+
+// A run of two interpolating stages, stepped only in pairs: the first step of a pair takes the signal, the
+// second a zero. Such a stage stores the same value at every second step, the zero plus that step's
+// offset, and the first step's 32 tap pairs all lie on those values. Once the line holds nothing else
+// there, those pairs give the same sum at every first step, and only the centre tap is left to add.
+template <int kMaxSteps>
+class StereoInterpolatingRun : public StereoHalfBandRun<kMaxSteps> {
+  using Run = StereoHalfBandRun<kMaxSteps>;
+
+ public:
+  StereoInterpolatingRun(const HalfBandFir& left, const HalfBandFir& right, int pairs)
+      : Run(left, right, 2 * pairs) {
+    // The zero steps keep the offset's sign at the start of the run (it flips twice per pair). The line
+    // before the run holds their values at its even positions.
+    const StereoSample zero = StereoSample{} + this->offset;
+    StereoSample zeros[HalfBandFir::kLength];
+    for (StereoSample& value : zeros) value = zero;
+    zeroPairSum = HalfBandFir::PairSum(zeros);
+    const StereoSample* before = this->values + 2 * pairs;
+    for (int k = 0; k < HalfBandFir::kLength - 1; k += 2) zerosSettled &= !AnyLaneDiffers(before[k], zero);
+  }
+
+  // Both steps of a pair: the first takes x, the second a zero.
+  void Interpolate(StereoSample x, StereoSample& first, StereoSample& second) {
+    if (zerosSettled) {
+      this->Store(x);
+      first = (zeroPairSum + 0.5 * this->values[this->next + 1 + HalfBandFir::kCentre]) - this->offset;
+    } else {
+      first = this->ProcessSample(x);
+    }
+    second = this->ProcessSample(StereoSample{});
+  }
+
+ private:
+  StereoSample zeroPairSum;
+  bool zerosSettled = true;
 };

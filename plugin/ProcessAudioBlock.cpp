@@ -130,31 +130,49 @@ void KAVR::RecoverFromNonFiniteOutput(double hostRate, double currentPathRate) {
   dcBlockerR = DcBlocker{};
 }
 
-// One smoother's steps over a run, towards one target: steps[n] is the value of its n-th step.
-struct SmootherSteps {
-  OnePoleSmoother& smoother;
-  double target;
-  double* steps;
-};
+// One smoother's steps over a run towards one target: run[n] is the value of its n-th step.
+template <int kMaxSteps>
+class SmootherRun {
+ public:
+  SmootherRun(OnePoleSmoother& smoother, double target) : smoother(smoother), target(target) {}
 
-// Takes `count` steps of each smoother, all of them in one loop, so that their chains run side by side.
-// A step that leaves every state as it was is a fixed point of all of them: every further step returns the
-// same values, so the rest are copies.
-template <std::size_t N>
-void TakeSteps(const SmootherSteps (&smoothers)[N], int count) {
-  int n = 0;
-  while (n < count) {
-    bool moved = false;
-    for (const SmootherSteps& s : smoothers) {
-      const double before = s.smoother.state;
-      s.steps[n] = s.smoother.Next(s.target);
-      moved |= std::bit_cast<uint64_t>(s.steps[n]) != std::bit_cast<uint64_t>(before);
+  double operator[](int n) const { return values[n * stride]; }
+
+  // Takes `count` steps of every run's smoother, all in one loop, so that their chains run side by side. A
+  // step that leaves a state as it was is a fixed point: every further step gives the same value. A
+  // smoother whose first step is one has settled, and that one value stands for every step; once all have
+  // stopped moving, the rest of the steps are copies.
+  template <class... Runs>
+  static void TakeSteps(int count, Runs&... runs) {
+    SmootherRun* const all[] = {&runs...};
+    bool moving = false;
+    for (SmootherRun* run : all) {
+      run->stride = run->Step(0) ? 1 : 0;
+      moving |= run->stride != 0;
     }
-    ++n;
-    if (!moved) break;
+    int n = 1;
+    for (; n < count && moving; ++n) {
+      moving = false;
+      for (SmootherRun* run : all)
+        if (run->stride != 0) moving |= run->Step(n);
+    }
+    for (SmootherRun* run : all)
+      if (run->stride != 0) std::fill(run->values + n, run->values + count, run->smoother.state);
   }
-  for (const SmootherSteps& s : smoothers) std::fill(s.steps + n, s.steps + count, s.smoother.state);
-}
+
+ private:
+  // Whether the step changed the state.
+  bool Step(int n) {
+    const double before = smoother.state;
+    values[n] = smoother.Next(target);
+    return std::bit_cast<uint64_t>(values[n]) != std::bit_cast<uint64_t>(before);
+  }
+
+  OnePoleSmoother& smoother;
+  const double target;
+  int stride = 1;  // 0 when one value stands for every step
+  double values[kMaxSteps];
+};
 
 // Both channels run side by side in the lanes of StereoSample: the blocks' stereo forms are joined from the
 // per-channel members at the start and split back into them at the end, so the members stay the state that
@@ -180,7 +198,7 @@ void KAVR::ProcessSamples(iplug::sample** inputs, iplug::sample** outputs, int n
   constexpr StepsUsed kUsed = kOversampled ? StepsUsed{{0, 3}, {0, 3}, {1, 2}, {1, 2}}
                               : kCurveA    ? StepsUsed{{0, 2}, {0, 2}, {1, 3}, {1, 3}}
                                            : StepsUsed{{0, 2}, {0, 3}, {1, 2}, {1, 3}};
-  const auto gain = [](const double* steps, int pass, const int(&used)[2]) {
+  const auto gain = [](const SmootherRun<4 * kRunPasses>& steps, int pass, const int(&used)[2]) {
     return StereoSample{steps[4 * pass + used[0]], steps[4 * pass + used[1]]};
   };
 
@@ -214,15 +232,11 @@ void KAVR::ProcessSamples(iplug::sample** inputs, iplug::sample** outputs, int n
 
     // Each pass of the saturation stage takes four steps of the drive and of the pad smoother, each frame
     // two steps of the tone and output smoothers, the first for the left channel.
-    double drives[4 * kRunPasses], pads[4 * kRunPasses];
-    double highs[2 * kRunFrames], lows[2 * kRunFrames], gains[2 * kRunFrames];
-    TakeSteps({SmootherSteps{driveSmoother, block.driveGain, drives},
-               SmootherSteps{padSmoother, block.padGain, pads}},
-              4 * passes);
-    TakeSteps(
-        {SmootherSteps{highSmoother, block.highPot, highs}, SmootherSteps{lowSmoother, block.lowPot, lows},
-         SmootherSteps{outputSmoother, block.outputGain, gains}},
-        2 * count);
+    SmootherRun<4 * kRunPasses> drives(driveSmoother, block.driveGain), pads(padSmoother, block.padGain);
+    SmootherRun<2 * kRunFrames> highs(highSmoother, block.highPot), lows(lowSmoother, block.lowPot),
+        gains(outputSmoother, block.outputGain);
+    SmootherRun<4 * kRunPasses>::TakeSteps(4 * passes, drives, pads);
+    SmootherRun<2 * kRunFrames>::TakeSteps(2 * count, highs, lows, gains);
     double offsets[kRunFrames];
     for (int i = 0; i < count; ++i) offsets[i] = denormalOffset = -denormalOffset;
 
@@ -238,8 +252,9 @@ void KAVR::ProcessSamples(iplug::sample** inputs, iplug::sample** outputs, int n
           postFilter.ProcessSample(shaped[q] / gain(drives, q, kUsed.driveOut) / gain(pads, q, kUsed.padOut));
     };
     // Tone, output level, polarity, DC blocking, the offset taken off; a sample that is not finite becomes
-    // zero. Returns whether there was one.
-    const auto output = [&](int i, StereoSample x) {
+    // zero. Returns whether there was one. Inlined by force: in a function this large the compiler would
+    // otherwise keep it out of line, and its states in memory.
+    const auto output = [&](int i, StereoSample x) __attribute__((always_inline)) {
       const StereoSample y = (toneFilter.ProcessSample(x, StereoSample{lows[2 * i], lows[2 * i + 1]},
                                                        StereoSample{highs[2 * i], highs[2 * i + 1]}) *
                               StereoSample{gains[2 * i], gains[2 * i + 1]}) *
@@ -256,10 +271,12 @@ void KAVR::ProcessSamples(iplug::sample** inputs, iplug::sample** outputs, int n
     bool nonFinite = false;  // whether the last of them was not finite
     if constexpr (kOversampled) {
       // The second step of each pair of the interpolating stage takes a zero.
-      StereoHalfBandRun<2 * kRunFrames> upsampler(upsamplerL, upsamplerR, 2 * count);
+      StereoInterpolatingRun<2 * kRunFrames> upsampler(upsamplerL, upsamplerR, count);
       for (int i = 0; i < count; ++i) {
-        drive(2 * i, 2.0 * upsampler.ProcessSample(input(i)));
-        drive(2 * i + 1, 2.0 * upsampler.ProcessSample(StereoSample{}));
+        StereoSample first, second;
+        upsampler.Interpolate(input(i), first, second);
+        drive(2 * i, 2.0 * first);
+        drive(2 * i + 1, 2.0 * second);
       }
       upsampler.Finish(upsamplerL, upsamplerR);
       for (int q = 0; q <= passes; ++q) {

@@ -156,4 +156,50 @@ TEST(StereoForm, AHalfBandRunGivesTheBitsOfItsTwoStages) {
   }
 }
 
+// Interpolating pairs through a run against the two stages taking each pair's x and zero: the same bits
+// from a reset line (where the zero steps' values are not there yet), from a line that holds them, and
+// when the line's older values were stored by other kinds of steps.
+TEST(StereoForm, InterpolatingPairsGiveTheBitsOfTheirStages) {
+  struct Case {
+    int pairsBefore;   // interpolating pairs each stage took before the run
+    int stepsBefore;   // then plain steps of other inputs (odd counts change the offsets' sign)
+    bool resetBefore;  // then a reset
+    int runPairs;
+  };
+  const Case cases[] = {{0, 0, false, 64},  {64, 0, false, 64}, {100, 0, true, 64}, {10, 0, false, 1},
+                        {80, 1, false, 64}, {80, 3, false, 40}, {200, 0, false, 13}};
+  for (const Case& c : cases) {
+    HalfBandFir left, right;
+    TwoSignals signals;
+    for (int n = 0; n < c.pairsBefore; ++n) {
+      const StereoSample x = signals.Next();
+      for (const double in : {x[0], 0.0}) left.ProcessSample(in);
+      for (const double in : {x[1], 0.0}) right.ProcessSample(in);
+    }
+    for (int n = 0; n < c.stepsBefore; ++n) {
+      left.ProcessSample(0.25);
+      right.ProcessSample(-0.5);
+    }
+    if (c.resetBefore) {
+      left.Reset();
+      right.Reset();
+    }
+    // Three runs one after the other, so that a run also starts from the line another run left.
+    HalfBandFir runLeft = left, runRight = right;
+    for (int runs = 0; runs < 3; ++runs) {
+      StereoInterpolatingRun<128> run(runLeft, runRight, c.runPairs);
+      for (int n = 0; n < c.runPairs; ++n) {
+        const StereoSample x = signals.Next();
+        StereoSample first, second;
+        run.Interpolate(x, first, second);
+        ASSERT_TRUE(SameBits(first[0], left.ProcessSample(x[0]))) << "pair " << n;
+        ASSERT_TRUE(SameBits(first[1], right.ProcessSample(x[1]))) << "pair " << n;
+        ASSERT_TRUE(SameBits(second[0], left.ProcessSample(0.0))) << "pair " << n;
+        ASSERT_TRUE(SameBits(second[1], right.ProcessSample(0.0))) << "pair " << n;
+      }
+      run.Finish(runLeft, runRight);
+    }
+  }
+}
+
 }  // namespace
