@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 
 using StereoSample = double __attribute__((vector_size(2 * sizeof(double))));
@@ -41,6 +42,14 @@ inline bool AnyLaneDiffers(double a, double b) {
 inline bool AnyLaneDiffers(StereoSample a, StereoSample b) {
   const auto differs = a != b;
   return (differs[0] | differs[1]) != 0;
+}
+
+// Whether a and b hold the same bits in every lane.
+inline bool SameLanes(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+inline bool SameLanes(StereoSample a, StereoSample b) {
+  return SameLanes(a[0], b[0]) && SameLanes(a[1], b[1]);
 }
 
 // A block's stereo form is made from its two one-channel forms and split back into them. This relies on a

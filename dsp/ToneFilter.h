@@ -121,13 +121,27 @@ struct ToneFilterOf {
 
   // Needs one ComputeCoefficients before the first call. low must lie in (0, 1), high in [0, 1].
   T ProcessSample(T x, T low, T high) {
-    smoothedLowComplement = (1.0 - low) * kControlWeight + smoothedLowComplement * kControlPole;
-    smoothedHigh = high * kControlWeight + smoothedHigh * kControlPole;
+    smoothedLowComplement = NextLowComplement(low);
+    smoothedHigh = NextHigh(high);
     if (AnyLaneDiffers(smoothedLowComplement, lastLowComplement) || AnyLaneDiffers(smoothedHigh, lastHigh)) {
       lastCoefficients = CoefficientsFor(smoothedLowComplement, smoothedHigh);
       lastLowComplement = smoothedLowComplement;
       lastHigh = smoothedHigh;
     }
+    return ProcessSettledSample(x);
+  }
+
+  // Whether the controls have settled on these low and high values: a call with them leaves the smoothed
+  // controls as they are, and the coefficients last formed are theirs. Every further call with the same
+  // values is then ProcessSettledSample.
+  bool HasSettledOn(T low, T high) const {
+    return SameLanes(NextLowComplement(low), smoothedLowComplement) &&
+           SameLanes(NextHigh(high), smoothedHigh) && SameLanes(lastLowComplement, smoothedLowComplement) &&
+           SameLanes(lastHigh, smoothedHigh);
+  }
+
+  // ProcessSample for controls that have settled: the recursion alone, with the coefficients last formed.
+  T ProcessSettledSample(T x) {
     const Coefficients& c = lastCoefficients;
     const T w = x - (c.a[1] * w1 + c.a[2] * w2 + c.a[3] * w3 + c.a[4] * w4) / c.a[0];
     const T out = (c.b[0] * w + c.b[1] * w1 + c.b[2] * w2 + c.b[3] * w3 + c.b[4] * w4) / c.a[0];
@@ -136,6 +150,14 @@ struct ToneFilterOf {
     w2 = w1;
     w1 = w;
     return out;
+  }
+
+ private:
+  T NextLowComplement(T low) const {
+    return (1.0 - low) * kControlWeight + smoothedLowComplement * kControlPole;
+  }
+  T NextHigh(T high) const {
+    return high * kControlWeight + smoothedHigh * kControlPole;
   }
 };
 using ToneFilter = ToneFilterOf<double>;

@@ -137,6 +137,8 @@ class SmootherRun {
   SmootherRun(OnePoleSmoother& smoother, double target) : smoother(smoother), target(target) {}
 
   double operator[](int n) const { return values[n * stride]; }
+  // Whether every step of the run has the same value.
+  bool Settled() const { return stride == 0; }
 
   // Takes `count` steps of every run's smoother, all in one loop, so that their chains run side by side. A
   // step that leaves a state as it was is a fixed point: every further step gives the same value. A
@@ -165,7 +167,7 @@ class SmootherRun {
   bool Step(int n) {
     const double before = smoother.state;
     values[n] = smoother.Next(target);
-    return std::bit_cast<uint64_t>(values[n]) != std::bit_cast<uint64_t>(before);
+    return !SameLanes(values[n], before);
   }
 
   OnePoleSmoother& smoother;
@@ -237,6 +239,10 @@ void KAVR::ProcessSamples(iplug::sample** inputs, iplug::sample** outputs, int n
         gains(outputSmoother, block.outputGain);
     SmootherRun<4 * kRunPasses>::TakeSteps(4 * passes, drives, pads);
     SmootherRun<2 * kRunFrames>::TakeSteps(2 * count, highs, lows, gains);
+    // With settled tone controls the tone filter's own smoothing stays where it is for the whole run.
+    const bool toneSettled =
+        highs.Settled() && lows.Settled() &&
+        toneFilter.HasSettledOn(StereoSample{lows[0], lows[0]}, StereoSample{highs[0], highs[0]});
     double offsets[kRunFrames];
     for (int i = 0; i < count; ++i) offsets[i] = denormalOffset = -denormalOffset;
 
@@ -255,10 +261,11 @@ void KAVR::ProcessSamples(iplug::sample** inputs, iplug::sample** outputs, int n
     // zero. Returns whether there was one. Inlined by force: in a function this large the compiler would
     // otherwise keep it out of line, and its states in memory.
     const auto output = [&](int i, StereoSample x) __attribute__((always_inline)) {
-      const StereoSample y = (toneFilter.ProcessSample(x, StereoSample{lows[2 * i], lows[2 * i + 1]},
-                                                       StereoSample{highs[2 * i], highs[2 * i + 1]}) *
-                              StereoSample{gains[2 * i], gains[2 * i + 1]}) *
-                             outputTrim;
+      const StereoSample toned = toneSettled
+                                     ? toneFilter.ProcessSettledSample(x)
+                                     : toneFilter.ProcessSample(x, StereoSample{lows[2 * i], lows[2 * i + 1]},
+                                                                StereoSample{highs[2 * i], highs[2 * i + 1]});
+      const StereoSample y = (toned * StereoSample{gains[2 * i], gains[2 * i + 1]}) * outputTrim;
       const StereoSample z = dcBlocker.ProcessSample(block.invertPolarity != 0 ? -y : y);
       const double oL = z[0] - offsets[i], oR = z[1] - offsets[i];
       const bool finite = std::isfinite(oL) && std::isfinite(oR);
