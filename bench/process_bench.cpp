@@ -1,5 +1,6 @@
 // ProcessAudioBlock on 512-frame stereo blocks at 48 kHz: ns per frame in each mode and curve, and the
-// pass-through. "x real time" is 1 s / (48000 x the time per frame).
+// pass-through. "x real time" is 1 s / (48000 x the time per frame). The "moving" cases change "Level" and
+// "High Gain" before every block, so that the drive and tone smoothers never settle.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@ constexpr double kRate = 48000.0;
 
 struct Mode {
   int oversampling, curve, processing;
+  bool moving = false;
 };
 
 void ProcessBlocks(benchmark::State& state, Mode mode) {
@@ -36,7 +38,15 @@ void ProcessBlocks(benchmark::State& state, Mode mode) {
   }
   double* inputs[2] = {in[0].data(), in[1].data()};
   double* outputs[2] = {out[0].data(), out[1].data()};
+  int block = 0;
   for (auto _ : state) {
+    if (mode.moving) {
+      ++block;
+      for (auto [index, value] : {std::pair{kLevel, 12 + block % 2}, std::pair{kHighGain, 2 + block % 2}}) {
+        plugin->GetParam(index)->Set(value);
+        plugin->OnParamChange(index);
+      }
+    }
     plugin->ProcessAudioBlock(inputs, outputs, kFrames);
     benchmark::DoNotOptimize(out[0].data());
     benchmark::ClobberMemory();
@@ -53,5 +63,7 @@ BENCHMARK_CAPTURE(ProcessBlocks, host_rate_curve_B, Mode{0, 1, 1});
 BENCHMARK_CAPTURE(ProcessBlocks, oversampled_curve_A, Mode{1, 0, 1});
 BENCHMARK_CAPTURE(ProcessBlocks, oversampled_curve_B, Mode{1, 1, 1});
 BENCHMARK_CAPTURE(ProcessBlocks, pass_through, Mode{0, 0, 0});
+BENCHMARK_CAPTURE(ProcessBlocks, host_rate_curve_A_moving, Mode{0, 0, 1, true});
+BENCHMARK_CAPTURE(ProcessBlocks, oversampled_curve_A_moving, Mode{1, 0, 1, true});
 
 }  // namespace

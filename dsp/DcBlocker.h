@@ -2,14 +2,18 @@
 // H(z) = (1 - z^-1) / (1 - 0.999 z^-1). Fixed coefficient, so its corner moves with the host rate.
 #pragma once
 
-struct DcBlocker {
-  double x = 0.0;   // last input
-  double y = 0.0;   // last output
-  double x1 = 0.0;  // previous input
-  double y1 = 0.0;  // previous output
+#include "dsp/StereoSample.h"
 
-  double ProcessSample(double input) {
-    const double out = (input - x1) + 0.999 * y1;
+// T is the sample type: double for one channel, StereoSample for both side by side.
+template <class T>
+struct DcBlockerOf {
+  T x{};   // last input
+  T y{};   // last output
+  T x1{};  // previous input
+  T y1{};  // previous output
+
+  T ProcessSample(T input) {
+    const T out = (input - x1) + 0.999 * y1;
     x = input;
     x1 = input;
     y = out;
@@ -17,3 +21,4 @@ struct DcBlocker {
     return out;
   }
 };
+using DcBlocker = DcBlockerOf<double>;

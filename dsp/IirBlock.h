@@ -5,14 +5,19 @@
 #include <array>
 #include <cstddef>
 
-struct IirBlock {
-  double x = 0.0;  // input of the last step
-  double y = 0.0;  // output of the last step (a saturator keeps its waveshaper output here)
-  double x1 = 0.0, x2 = 0.0, x3 = 0.0, x4 = 0.0, x5 = 0.0;  // input history, x1 newest
-  double y1 = 0.0, y2 = 0.0, y3 = 0.0, y4 = 0.0, y5 = 0.0;  // recursion output history, y1 newest
-  double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0, a4 = 0.0, a5 = 0.0;
-  double b0 = 0.0, b1 = 0.0, b2 = 0.0, b3 = 0.0, b4 = 0.0, b5 = 0.0;
+#include "dsp/StereoSample.h"
+
+// T is the sample type: double for one channel, StereoSample for both side by side.
+template <class T>
+struct IirBlockOf {
+  T x{};                           // input of the last step
+  T y{};                           // output of the last step (a saturator keeps its waveshaper output here)
+  T x1{}, x2{}, x3{}, x4{}, x5{};  // input history, x1 newest
+  T y1{}, y2{}, y3{}, y4{}, y5{};  // recursion output history, y1 newest
+  T a0{}, a1{}, a2{}, a3{}, a4{}, a5{};
+  T b0{}, b1{}, b2{}, b3{}, b4{}, b5{};
 };
+using IirBlock = IirBlockOf<double>;
 
 // One digital coefficient as a polynomial in the rate R: the constant term first, then the factors of R,
 // R², R³ (and R⁴ for a fourth-order filter).
@@ -26,4 +31,17 @@ constexpr double EvaluateAtRate(const RatePolynomial<4>& c, double r) {
 }
 constexpr double EvaluateAtRate(const RatePolynomial<5>& c, double r) {
   return c[0] + c[1] * r + c[2] * r * r + c[3] * r * r * r + c[4] * r * r * r * r;
+}
+
+// Writes b0, b1, ... and a0, a1, ... (as many of each as there are rows) for the rate, and nothing else.
+template <class T, std::size_t kTerms, std::size_t kRows>
+void SetCoefficients(IirBlockOf<T>& s, const RatePolynomial<kTerms> (&numerator)[kRows],
+                     const RatePolynomial<kTerms> (&denominator)[kRows], double rate) {
+  T* const b[] = {&s.b0, &s.b1, &s.b2, &s.b3, &s.b4, &s.b5};
+  T* const a[] = {&s.a0, &s.a1, &s.a2, &s.a3, &s.a4, &s.a5};
+  static_assert(kRows <= std::size(b));
+  for (std::size_t k = 0; k < kRows; ++k) {
+    *b[k] = Splat<T>(EvaluateAtRate(numerator[k], rate));
+    *a[k] = Splat<T>(EvaluateAtRate(denominator[k], rate));
+  }
 }

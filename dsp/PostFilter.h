@@ -7,7 +7,8 @@
 
 #include "dsp/IirBlock.h"
 
-struct PostFilter : IirBlock {
+template <class T>
+struct PostFilterOf : IirBlockOf<T> {
   // Factors of 1, R, R², R³ per coefficient, rows b0..b3 and a0..a3. The multiples of the prototype's
   // constants are constants of their own: they may differ in the last digits from the products.
   static constexpr RatePolynomial<4> kNumerator[4] = {
@@ -24,27 +25,22 @@ struct PostFilter : IirBlock {
   };
 
   // Touches only the coefficients, so the caller may repeat it before every sample.
-  void ComputeCoefficients(double rate) {
-    b0 = EvaluateAtRate(kNumerator[0], rate);
-    b1 = EvaluateAtRate(kNumerator[1], rate);
-    b2 = EvaluateAtRate(kNumerator[2], rate);
-    b3 = EvaluateAtRate(kNumerator[3], rate);
-    a0 = EvaluateAtRate(kDenominator[0], rate);
-    a1 = EvaluateAtRate(kDenominator[1], rate);
-    a2 = EvaluateAtRate(kDenominator[2], rate);
-    a3 = EvaluateAtRate(kDenominator[3], rate);
-  }
+  void ComputeCoefficients(double rate) { SetCoefficients(*this, kNumerator, kDenominator, rate); }
 
-  double ProcessSample(double input) {
-    const double out = (b1 * x1 + b0 * input + b2 * x2 + b3 * x3 - a1 * y1 - a2 * y2 - a3 * y3) / a0;
-    x = input;
-    x3 = x2;
-    x2 = x1;
-    x1 = input;
-    y3 = y2;
-    y2 = y1;
-    y1 = out;
-    y = out;
+  T ProcessSample(T input) {
+    IirBlockOf<T>& s = *this;
+    const T out =
+        (s.b1 * s.x1 + s.b0 * input + s.b2 * s.x2 + s.b3 * s.x3 - s.a1 * s.y1 - s.a2 * s.y2 - s.a3 * s.y3) /
+        s.a0;
+    s.x = input;
+    s.x3 = s.x2;
+    s.x2 = s.x1;
+    s.x1 = input;
+    s.y3 = s.y2;
+    s.y2 = s.y1;
+    s.y1 = out;
+    s.y = out;
     return out;
   }
 };
+using PostFilter = PostFilterOf<double>;

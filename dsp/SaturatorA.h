@@ -2,21 +2,21 @@
 // (see SaturatorBandPass.h). The even term is never negative and always subtracted: an asymmetric curve.
 #pragma once
 
-#include <cmath>
-
 #include "dsp/IirBlock.h"
 #include "dsp/SaturatorBandPass.h"
 
-struct SaturatorA : IirBlock {
+template <class T>
+struct SaturatorAOf : IirBlockOf<T> {
   void ComputeCoefficients(double rate) { SaturatorBandPass::ComputeCoefficients(*this, rate); }
 
-  double ProcessSample(double input) {
-    const double v = SaturatorBandPass::Step(*this, input);
-    const double v2 = v * v;
-    const double v3 = v2 * v;
-    const double v4 = v3 * v;
-    const double out = std::tanh(input) - (0.6 * std::tanh(v4) + 0.7 * std::tanh(v3));
-    y = out;
-    return out;
+  T ProcessSample(T input) { return SaturatorBandPass::Process(*this, input); }
+
+  // The waveshaper alone, on the input and its band-passed v.
+  static T Shape(T input, T v) {
+    const T v2 = v * v;
+    const T v3 = v2 * v;
+    const T v4 = v3 * v;
+    return Tanh(input) - (0.6 * Tanh(v4) + 0.7 * Tanh(v3));
   }
 };
+using SaturatorA = SaturatorAOf<double>;

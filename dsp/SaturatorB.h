@@ -2,22 +2,21 @@
 // input (see SaturatorBandPass.h). A smaller even term than SaturatorA, and a seventh-power atan term.
 #pragma once
 
-#include <cmath>
-
 #include "dsp/IirBlock.h"
 #include "dsp/SaturatorBandPass.h"
 
-struct SaturatorB : IirBlock {
+template <class T>
+struct SaturatorBOf : IirBlockOf<T> {
   void ComputeCoefficients(double rate) { SaturatorBandPass::ComputeCoefficients(*this, rate); }
 
-  double ProcessSample(double input) {
-    const double v = SaturatorBandPass::Step(*this, input);
-    const double v2 = v * v;
-    const double v3 = v2 * v;
-    const double v7 = v3 * v * v * v * v;
-    const double out =
-        (std::tanh(input) - (0.7 * std::tanh(v3) + 0.05 * std::tanh(v2))) + 0.6 * std::atan(v7);
-    y = out;
-    return out;
+  T ProcessSample(T input) { return SaturatorBandPass::Process(*this, input); }
+
+  // The waveshaper alone, on the input and its band-passed v.
+  static T Shape(T input, T v) {
+    const T v2 = v * v;
+    const T v3 = v2 * v;
+    const T v7 = v3 * v * v * v * v;
+    return (Tanh(input) - (0.7 * Tanh(v3) + 0.05 * Tanh(v2))) + 0.6 * Atan(v7);
   }
 };
+using SaturatorB = SaturatorBOf<double>;

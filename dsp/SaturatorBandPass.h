@@ -27,24 +27,17 @@ struct SaturatorBandPass {
   };
 
   // Writes b0..b4 and a0..a4 only.
-  static void ComputeCoefficients(IirBlock& s, double rate) {
-    s.b0 = EvaluateAtRate(kNumerator[0], rate);
-    s.b1 = EvaluateAtRate(kNumerator[1], rate);
-    s.b2 = EvaluateAtRate(kNumerator[2], rate);
-    s.b3 = EvaluateAtRate(kNumerator[3], rate);
-    s.b4 = EvaluateAtRate(kNumerator[4], rate);
-    s.a0 = EvaluateAtRate(kDenominator[0], rate);
-    s.a1 = EvaluateAtRate(kDenominator[1], rate);
-    s.a2 = EvaluateAtRate(kDenominator[2], rate);
-    s.a3 = EvaluateAtRate(kDenominator[3], rate);
-    s.a4 = EvaluateAtRate(kDenominator[4], rate);
+  template <class T>
+  static void ComputeCoefficients(IirBlockOf<T>& s, double rate) {
+    SetCoefficients(s, kNumerator, kDenominator, rate);
   }
 
   // One step of the recursion; stores the input and shifts both histories. Returns the band-passed v.
-  static double Step(IirBlock& s, double input) {
-    const double v = (s.b1 * s.x1 + s.b0 * input + s.b2 * s.x2 + s.b3 * s.x3 + s.b4 * s.x4 - s.a1 * s.y1 -
-                      s.a2 * s.y2 - s.a3 * s.y3 - s.a4 * s.y4) /
-                     s.a0;
+  template <class T>
+  static T Step(IirBlockOf<T>& s, T input) {
+    const T v = (s.b1 * s.x1 + s.b0 * input + s.b2 * s.x2 + s.b3 * s.x3 + s.b4 * s.x4 - s.a1 * s.y1 -
+                 s.a2 * s.y2 - s.a3 * s.y3 - s.a4 * s.y4) /
+                s.a0;
     s.x = input;
     s.x4 = s.x3;
     s.x3 = s.x2;
@@ -55,5 +48,14 @@ struct SaturatorBandPass {
     s.y2 = s.y1;
     s.y1 = v;
     return v;
+  }
+
+  // One step of a saturator whose curve is Saturator::Shape: the band-pass, the waveshaper on the input
+  // and v, the output kept in y.
+  template <class Saturator, class T>
+  static T Process(Saturator& s, T input) {
+    const T out = Saturator::Shape(input, Step(s, input));
+    s.y = out;
+    return out;
   }
 };

@@ -7,7 +7,11 @@
 #include <cstdint>
 #include <limits>
 
-struct ToneFilter {
+#include "dsp/StereoSample.h"
+
+// T is the sample type: double for one channel, StereoSample for both side by side.
+template <class T>
+struct ToneFilterOf {
   // One row per term of the prototype's coefficients, in the order 1, L, H, L², L·H, H², L²·H, L·H², L²·H²:
   // its constant in D0..D4 and in N0..N4. A zero means the term does not occur; it adds an exact +0.
   struct Term {
@@ -45,27 +49,27 @@ struct ToneFilter {
 
   // F and its powers: exact up to F³ for a whole F up to 192000, F⁴ rounded once.
   struct RateTerms {
-    double f = 0.0, f2 = 0.0, f3 = 0.0, f4 = 0.0;
+    T f{}, f2{}, f3{}, f4{};
   };
 
   // The digital coefficients for one pair of smoothed controls; a[0] divides both sums of the recursion.
   struct Coefficients {
-    std::array<double, 5> a;
-    std::array<double, 5> b;
+    std::array<T, 5> a;
+    std::array<T, 5> b;
   };
 
-  double clampedRate = 0.0;
+  T clampedRate{};
   RateTerms rateTerms;
-  double smoothedLowComplement = 0.0;
-  double smoothedHigh = 0.0;
-  double w1 = 0.0, w2 = 0.0, w3 = 0.0, w4 = 0.0;  // recursion history, w1 newest
+  T smoothedLowComplement{};
+  T smoothedHigh{};
+  T w1{}, w2{}, w3{}, w4{};  // recursion history, w1 newest
 
   // The coefficients last formed, and the controls and rate they were formed for. Once the controls have
   // settled, the same L and H give the same coefficients, so they are formed again only when L, H or the
   // rate change: the samples are the same as forming them in every call.
   Coefficients lastCoefficients{};
-  double lastLowComplement = std::numeric_limits<double>::quiet_NaN();
-  double lastHigh = std::numeric_limits<double>::quiet_NaN();
+  T lastLowComplement = Splat<T>(std::numeric_limits<double>::quiet_NaN());
+  T lastHigh = Splat<T>(std::numeric_limits<double>::quiet_NaN());
 
   // Reads and writes only the rate fields, so the caller may repeat it before every sample. Clamping before
   // the truncation toward zero gives the same whole rate as truncating first, and keeps the conversion
@@ -73,8 +77,8 @@ struct ToneFilter {
   void ComputeCoefficients(double rate) {
     const double atLeastMin = rate > kMinRate ? rate : kMinRate;
     const double bounded = atLeastMin < kMaxRate ? atLeastMin : kMaxRate;
-    const double f = static_cast<double>(static_cast<std::int32_t>(bounded));
-    if (f != clampedRate) lastHigh = std::numeric_limits<double>::quiet_NaN();
+    const T f = Splat<T>(static_cast<double>(static_cast<std::int32_t>(bounded)));
+    if (AnyLaneDiffers(f, clampedRate)) lastHigh = Splat<T>(std::numeric_limits<double>::quiet_NaN());
     clampedRate = f;
     rateTerms.f = f;
     rateTerms.f2 = f * f;
@@ -85,12 +89,12 @@ struct ToneFilter {
   // The coefficients are aₖ = Σᵢ mᵢₖ·Dᵢ·Fⁱ and bₖ = Σᵢ mᵢₖ·Nᵢ·Fⁱ, mᵢₖ the coefficient of z^-k in
   // (1 - z^-1)^i (1 + z^-1)^(4-i). Only Fⁱ can leave the per-sample work without changing a rounding:
   // spreading Fⁱ over the terms of Dᵢ would round differently.
-  Coefficients CoefficientsFor(double l, double h) const {
-    const double l2 = l * l;
-    const double h2 = h * h;
-    const double terms[9] = {1.0, l, h, l2, l * h, h2, l2 * h, l * h2, l2 * h2};
-    double d[5] = {};
-    double n[5] = {};
+  Coefficients CoefficientsFor(T l, T h) const {
+    const T l2 = l * l;
+    const T h2 = h * h;
+    const T terms[9] = {Splat<T>(1.0), l, h, l2, l * h, h2, l2 * h, l * h2, l2 * h2};
+    T d[5] = {};
+    T n[5] = {};
     // Unrolled, the ten sums stay in registers instead of going through memory.
 #pragma GCC unroll 9
     for (int t = 0; t < 9; ++t) {
@@ -105,9 +109,9 @@ struct ToneFilter {
 
   // Σᵢ mᵢₖ·Pᵢ·Fⁱ for k = 0..4, i ascending; the zero multipliers are left out. Pᵢ·Fⁱ is shared by the five
   // sums because the multipliers ±1, ±2 and ±4 scale exactly; 6·P₄ is formed before the product, as written.
-  std::array<double, 5> Digitise(const double (&p)[5]) const {
+  std::array<T, 5> Digitise(const T (&p)[5]) const {
     const RateTerms& r = rateTerms;
-    const double p1 = p[1] * r.f, p2 = p[2] * r.f2, p3 = p[3] * r.f3, p4 = p[4] * r.f4;
+    const T p1 = p[1] * r.f, p2 = p[2] * r.f2, p3 = p[3] * r.f3, p4 = p[4] * r.f4;
     return {p[0] + p1 + p2 + p3 + p4,                     //
             4.0 * p[0] + 2.0 * p1 - 2.0 * p3 - 4.0 * p4,  //
             6.0 * p[0] - 2.0 * p2 + (6.0 * p[4]) * r.f4,  //
@@ -116,21 +120,44 @@ struct ToneFilter {
   }
 
   // Needs one ComputeCoefficients before the first call. low must lie in (0, 1), high in [0, 1].
-  double ProcessSample(double x, double low, double high) {
-    smoothedLowComplement = (1.0 - low) * kControlWeight + smoothedLowComplement * kControlPole;
-    smoothedHigh = high * kControlWeight + smoothedHigh * kControlPole;
-    if (smoothedLowComplement != lastLowComplement || smoothedHigh != lastHigh) {
+  T ProcessSample(T x, T low, T high) {
+    smoothedLowComplement = NextLowComplement(low);
+    smoothedHigh = NextHigh(high);
+    if (AnyLaneDiffers(smoothedLowComplement, lastLowComplement) || AnyLaneDiffers(smoothedHigh, lastHigh)) {
       lastCoefficients = CoefficientsFor(smoothedLowComplement, smoothedHigh);
       lastLowComplement = smoothedLowComplement;
       lastHigh = smoothedHigh;
     }
+    return ProcessSettledSample(x);
+  }
+
+  // Whether the controls have settled on these low and high values: a call with them leaves the smoothed
+  // controls as they are, and the coefficients last formed are theirs. Every further call with the same
+  // values is then ProcessSettledSample.
+  bool HasSettledOn(T low, T high) const {
+    return SameLanes(NextLowComplement(low), smoothedLowComplement) &&
+           SameLanes(NextHigh(high), smoothedHigh) && SameLanes(lastLowComplement, smoothedLowComplement) &&
+           SameLanes(lastHigh, smoothedHigh);
+  }
+
+  // ProcessSample for controls that have settled: the recursion alone, with the coefficients last formed.
+  T ProcessSettledSample(T x) {
     const Coefficients& c = lastCoefficients;
-    const double w = x - (c.a[1] * w1 + c.a[2] * w2 + c.a[3] * w3 + c.a[4] * w4) / c.a[0];
-    const double out = (c.b[0] * w + c.b[1] * w1 + c.b[2] * w2 + c.b[3] * w3 + c.b[4] * w4) / c.a[0];
+    const T w = x - (c.a[1] * w1 + c.a[2] * w2 + c.a[3] * w3 + c.a[4] * w4) / c.a[0];
+    const T out = (c.b[0] * w + c.b[1] * w1 + c.b[2] * w2 + c.b[3] * w3 + c.b[4] * w4) / c.a[0];
     w4 = w3;
     w3 = w2;
     w2 = w1;
     w1 = w;
     return out;
   }
+
+ private:
+  T NextLowComplement(T low) const {
+    return (1.0 - low) * kControlWeight + smoothedLowComplement * kControlPole;
+  }
+  T NextHigh(T high) const {
+    return high * kControlWeight + smoothedHigh * kControlPole;
+  }
 };
+using ToneFilter = ToneFilterOf<double>;

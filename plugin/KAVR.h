@@ -53,9 +53,9 @@ class KAVR final : public iplug::IPlugAAX {
  private:
   friend struct KAVRInspector;  // tests look at the engine's state
 
-  template <bool kOversampled, class Saturator>
-  void ProcessSamples(iplug::sample** inputs, iplug::sample** outputs, int nFrames, Saturator& left,
-                      Saturator& right, const struct BlockSettings& block);
+  template <bool kOversampled, template <class> class Saturator>
+  void ProcessSamples(iplug::sample** inputs, iplug::sample** outputs, int nFrames, Saturator<double>& left,
+                      Saturator<double>& right, const struct BlockSettings& block);
   void InitialiseEngine();
   void UpdateCoefficients(double hostRate, double pathRate);
   void RecoverFromNonFiniteOutput(double hostRate, double pathRate);

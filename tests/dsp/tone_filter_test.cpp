@@ -191,6 +191,35 @@ TEST_F(SettledToneFilter, AConstantInputSettlesAtTheLowFrequencyGain) {
   EXPECT_TRUE(MatchesDigits(out, 0.0885245902, 9));
 }
 
+TEST_F(SettledToneFilter, SettledControlsGiveTheBitsOfFullCallsByTheRecursionAlone) {
+  EXPECT_TRUE(filter.HasSettledOn(0.088, 0.088));
+  ToneFilter full = filter;
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<double> signal(-1.0, 1.0);
+  for (int n = 0; n < 5000; ++n) {
+    const double x = signal(random);
+    ASSERT_TRUE(SameBits(filter.ProcessSettledSample(x), full.ProcessSample(x, 0.088, 0.088))) << n;
+  }
+  EXPECT_TRUE(SameBits(filter, full));
+  EXPECT_TRUE(filter.HasSettledOn(0.088, 0.088));
+}
+
+TEST_F(SettledToneFilter, ControlsHaveNotSettledWhileTheyMoveOrTheCoefficientsAreStale) {
+  struct Case {
+    const char* what;
+    double low, high, rate;
+  };
+  const Case cases[] = {{"another low", 0.035, 0.088, 48000.0},
+                        {"another high", 0.088, 0.22, 48000.0},
+                        {"another rate", 0.088, 0.088, 96000.0}};
+  for (const Case& c : cases) {
+    ToneFilter moved = filter;
+    moved.ComputeCoefficients(c.rate);
+    EXPECT_FALSE(moved.HasSettledOn(c.low, c.high)) << c.what;
+  }
+  EXPECT_FALSE(AtRate(48000.0).HasSettledOn(0.088, 0.088)) << "from construction";
+}
+
 TEST(ToneFilter, GainsAtSettledControlsMatchTheTable) {
   const std::array<double, 8> frequencies = {0.0, 30.0, 100.0, 300.0, 1000.0, 3000.0, 10000.0, 24000.0};
   struct Case {

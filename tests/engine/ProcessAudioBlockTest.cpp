@@ -15,12 +15,18 @@ struct Change {
   double value;
 };
 
+struct RateChange {
+  int frame;  // applied before this frame
+  double rate;
+};
+
 struct Scenario {
   const char* name;
   double rate;
   std::vector<Change> changes;
   std::vector<int> blocks;  // block lengths, repeated until the input ends
-  double amplitude = 0.7;    // of the noise at both inputs; 0 for silence
+  std::vector<RateChange> rateChanges = {};
+  double amplitude = 0.7;  // of the noise at both inputs; 0 for silence
 };
 
 // The plug-in's loop against the plain one, sample for sample, bit for bit.
@@ -49,8 +55,13 @@ TEST(ProcessAudioBlock, GivesTheBitsOfThePlainAlgorithmInEveryModeCurveAndRate) 
        {1, 7, 128, 333}},
       {"odd rate", 22050.5, {{0, kOversampling, 1}, {1000, kOversampling, 0}}, {512}},
       // Silence lets histories decay towards the offset's residue, where subnormal values would appear.
-      {"silence", 48000, {}, {512}, 0.0},
-      {"silence, curve B", 44100, {{0, kSaturationCurve, 1}, {25000, kOversampling, 1}}, {480}, 0.0},
+      {"silence", 48000, {}, {512}, {}, 0.0},
+      {"silence, curve B", 44100, {{0, kSaturationCurve, 1}, {25000, kOversampling, 1}}, {480}, {}, 0.0},
+      {"rate changes between blocks",
+       44100,
+       {{0, kOversampling, 1}, {0, kLevel, 14}, {5000, kOversampling, 0}, {5000, kSaturationCurve, 1}},
+       {300, 1, 77},
+       {{1500, 96000}, {3000, 48000}, {4000, 192000}, {7000, 22050}, {9000, 44100}}},
   };
   constexpr int kFrames = 30000;  // long enough for the tone controls to settle and silence to decay
   for (const Scenario& scenario : scenarios) {
@@ -65,20 +76,25 @@ TEST(ProcessAudioBlock, GivesTheBitsOfThePlainAlgorithmInEveryModeCurveAndRate) 
 
     const Stereo in = Noise(kFrames, scenario.amplitude, 7);
     Stereo out(kFrames), expected(kFrames);
-    size_t nextChange = 0, nextBlock = 0;
+    size_t nextChange = 0, nextBlock = 0, nextRate = 0;
+    double rate = scenario.rate;
     int frame = 0;
     while (frame < kFrames) {
       while (nextChange < scenario.changes.size() && scenario.changes[nextChange].frame == frame) {
         instance.SetValue(scenario.changes[nextChange].index, scenario.changes[nextChange].value);
         ++nextChange;
       }
+      if (nextRate < scenario.rateChanges.size() && scenario.rateChanges[nextRate].frame == frame)
+        plugin.currentSampleRate = rate = scenario.rateChanges[nextRate++].rate;
       int length = scenario.blocks[nextBlock++ % scenario.blocks.size()];
       if (nextChange < scenario.changes.size()) length = std::min(length, scenario.changes[nextChange].frame - frame);
+      if (nextRate < scenario.rateChanges.size())
+        length = std::min(length, scenario.rateChanges[nextRate].frame - frame);
       length = std::min(length, kFrames - frame);
       Process(plugin, in, out, frame, length);
       const double* inputs[2] = {in.left.data() + frame, in.right.data() + frame};
       double* outputs[2] = {expected.left.data() + frame, expected.right.data() + frame};
-      reference.Process(plugin.GetEngineSettings(), scenario.rate, inputs, outputs, length, 2);
+      reference.Process(plugin.GetEngineSettings(), rate, inputs, outputs, length, 2);
       EXPECT_EQ(plugin.GetLatency(), reference.latency) << frame;
       frame += length;
     }
@@ -301,6 +317,58 @@ TEST(ProcessAudioBlock, NonFiniteOrHugeInputNeverReachesTheOutputAndTheSoundCome
       }
       for (int i = kBurstAt + kSettled; i < kFrames; ++i)
         ASSERT_NEAR(outputs[0].left[size_t(i)], outputs[1].left[size_t(i)], 1e-3) << i;
+    }
+}
+
+// The samples a block gives may not depend on how the host cuts the stream into blocks: a non-finite
+// sample met in the middle of a long block must leave the chain as it leaves it at the end of a block of
+// one frame, in every mode and curve, for every kind of burst.
+TEST(ProcessAudioBlock, RecoveryInTheMiddleOfABlockGivesTheBitsOfBlocksOfOneFrame) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Burst {
+    int at, length;
+    double value;
+    bool bothChannels;
+  };
+  const Burst bursts[] = {{700, 1, nan, false},   {1300, 5, inf, true},   {1901, 3, -1e300, false},
+                          {2563, 1, 1e308, true}, {3071, 2, -inf, false}, {3200, 64, nan, true}};
+  constexpr int kFrames = 4500;
+  Stereo in = Noise(kFrames, 0.6, 9);
+  for (const Burst& b : bursts)
+    for (int i = b.at; i < b.at + b.length; ++i) {
+      in.left[size_t(i)] = b.value;
+      if (b.bothChannels) in.right[size_t(i)] = -b.value;
+    }
+  for (int oversampling = 0; oversampling < 2; ++oversampling)
+    for (int curve = 0; curve < 2; ++curve) {
+      SCOPED_TRACE(testing::Message() << "oversampling " << oversampling << ", curve " << curve);
+      const int blockLengths[2] = {1, 250};
+      Stereo outputs[2] = {Stereo(kFrames), Stereo(kFrames)};
+      std::vector<uint64_t> states[2];
+      for (int k = 0; k < 2; ++k) {
+        InstanceHolder instance;
+        instance.SetValue(kOversampling, oversampling);
+        instance.SetValue(kSaturationCurve, curve);
+        instance.SetValue(kGain, 1);
+        instance.SetValue(kLevel, 16);
+        KAVRInspector::Connect(*instance.plugin, 2);
+        instance.plugin->currentSampleRate = 48000;
+        instance.plugin->ResetProcessing();
+        // A level change while the bursts come, so that the drive gain is still moving at some of them.
+        for (int first = 0; first < kFrames; first += blockLengths[k]) {
+          if (first == 1250) instance.SetValue(kLevel, 4);
+          Process(*instance.plugin, in, outputs[k], first, std::min(blockLengths[k], kFrames - first));
+        }
+        states[k] = Bits(KAVRInspector::State(*instance.plugin));
+      }
+      int mismatches = 0;
+      for (int i = 0; i < kFrames; ++i)
+        if (!SameBits(outputs[0].left[size_t(i)], outputs[1].left[size_t(i)]) ||
+            !SameBits(outputs[0].right[size_t(i)], outputs[1].right[size_t(i)]))
+          ++mismatches;
+      EXPECT_EQ(mismatches, 0);
+      EXPECT_EQ(states[0], states[1]);
     }
 }
 
