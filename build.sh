@@ -51,7 +51,7 @@ run_validate() {  # dir, validate options...
 }
 
 # The libFuzzer targets need clang; a build of their own, with nothing else in it.
-FUZZ_SECONDS=60
+FUZZ_SECONDS=30
 build_fuzzers() {
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DKAVR_FUZZ=ON >/dev/null

@@ -80,7 +80,7 @@ class StereoHalfBandRun {
 
   StereoSample ProcessSample(StereoSample input) {
     Store(input);
-    return HalfBandFir::Convolve(values + next + 1) - offset;
+    return HalfBandFir::Convolve(values + (next + 1)) - offset;
   }
 
   // A step whose output nobody uses.
