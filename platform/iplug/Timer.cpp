@@ -1,6 +1,7 @@
 #include "platform/iplug/Timer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -18,6 +19,8 @@ std::vector<Timer*>& Registry() {
   return timers;
 }
 
+std::atomic<const Timer::Source*> gSource{nullptr};
+
 bool IsRegistered(const Timer* timer) {
   const auto& timers = Registry();
   return std::find(timers.begin(), timers.end(), timer) != timers.end();
@@ -29,7 +32,16 @@ Timer::Timer(Callback callback, uint32_t intervalMs)
     : callback(std::move(callback)),
       intervalMs(intervalMs),
       owner(std::this_thread::get_id()),
-      lastRun(Clock::now()) {}
+      lastRun(Now()) {}
+
+void Timer::UseSource(const Source* source) {
+  gSource.store(source, std::memory_order_release);
+}
+
+Timer::Clock::time_point Timer::Now() {
+  const Source* source = gSource.load(std::memory_order_acquire);
+  return source != nullptr ? source->Now() : Clock::now();
+}
 
 std::unique_ptr<Timer> Timer::Create(Callback callback, uint32_t intervalMs) {
   std::unique_ptr<Timer> timer(new Timer(std::move(callback), intervalMs));
@@ -44,7 +56,8 @@ Timer::~Timer() {
   timers.erase(std::remove(timers.begin(), timers.end(), this), timers.end());
 }
 
-void Timer::ProcessTimers(Clock::time_point now) {
+void Timer::ProcessTimers() {
+  const Clock::time_point now = Now();
   const std::thread::id self = std::this_thread::get_id();
   std::vector<Timer*> candidates;
   {

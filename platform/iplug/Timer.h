@@ -1,6 +1,7 @@
 // The framework's timers. A timer belongs to the thread that creates it and runs only when that thread
-// pumps the timers (a host's user-interface loop through the editor object, or a test with its own clock),
-// so its callback never races with the rest of that thread's work.
+// pumps the timers (a host's user-interface loop through the editor object, or a test), so its callback
+// never races with the rest of that thread's work. Every timer reads one clock: the steady clock, or a
+// clock that a test installs so that nothing it checks depends on the machine's pace.
 #pragma once
 
 #include <chrono>
@@ -16,6 +17,22 @@ class Timer {
   using Clock = std::chrono::steady_clock;
   using Callback = std::function<void(Timer&)>;
 
+  // A clock for the timers in place of the steady clock.
+  class Source {
+   public:
+    // Any thread.
+    virtual Clock::time_point Now() const = 0;
+
+   protected:
+    ~Source() = default;
+  };
+
+  // Any thread, before the timers it is meant for exist: every timer reads the source from now on (null:
+  // the steady clock again). The source outlives its use.
+  static void UseSource(const Source* source);
+  // Any thread: the time the timers read.
+  static Clock::time_point Now();
+
   // Any thread: the timer belongs to the calling thread and first falls due one interval from now.
   static std::unique_ptr<Timer> Create(Callback callback, uint32_t intervalMs);
 
@@ -25,8 +42,8 @@ class Timer {
   Timer& operator=(const Timer&) = delete;
 
   // The owning thread: runs, once each, the calling thread's timers whose interval has passed since they
-  // last ran (or were created), as of `now`. A timer created or destroyed by a callback is seen at once.
-  static void ProcessTimers(Clock::time_point now = Clock::now());
+  // last ran (or were created). A timer created or destroyed by a callback is seen at once.
+  static void ProcessTimers();
 
   uint32_t IntervalMs() const { return intervalMs; }
 

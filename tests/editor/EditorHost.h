@@ -1,5 +1,5 @@
 // An initialised instance with its editor object opened off-screen into a recording view container, a
-// gesture driver, and a clock of its own for the framework's timers.
+// gesture driver, and the test program's clock for the framework's timers.
 #pragma once
 
 #include <string>
@@ -8,13 +8,11 @@
 #include "editor/Editor.h"
 #include "platform/igraphics/IGraphicsWin.h"
 #include "platform/iplug/AAX_CEffectGUI_IPLUG.h"
-#include "platform/iplug/Timer.h"
 #include "tests/editor/RecordingViewContainer.h"
+#include "tests/editor/TestClock.h"
 #include "tests/plugin/TestInstance.h"
 
 struct EditorHost : InstanceHolder {
-  using Clock = iplug::Timer::Clock;
-
   explicit EditorHost(float screenScale = 1.f) : gui(iplug::CreateGuiObject()), driver(*gui, ExpectPosted) {
     gModuleInstance = win::CurrentModuleHandle();
     Initialise();
@@ -53,13 +51,10 @@ struct EditorHost : InstanceHolder {
   const iplug::igraphics::IBubbleControl& Bubble() const { return *Graphics().GetBubble(); }
 
   // The framework's timers as the host's idle loop runs them, on a clock that moves only here.
-  void AdvanceTimers(int milliseconds) {
-    clock += std::chrono::milliseconds(milliseconds);
-    iplug::Timer::ProcessTimers(clock);
-  }
+  void AdvanceTimers(int milliseconds) { clock.AdvanceAndRunTimers(milliseconds); }
 
+  TestClock& clock = TestClock::Get();
   RecordingViewContainer container;
   AAX_IEffectGUI* gui;
   GestureDriver driver;
-  Clock::time_point clock = Clock::now();
 };

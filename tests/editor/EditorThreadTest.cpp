@@ -59,8 +59,8 @@ TEST(EditorThreads, ARestoreOnAnotherThreadReachesTheOpenEditorOnlyThroughTheEdi
   EXPECT_EQ(host.Graphics().GetDrawScale(), 1.f);
   EXPECT_EQ(host.Frame(kLevel), 4);
 
-  // The editor's timer starts when the editor has opened, on the real clock: well past its first interval.
-  host.AdvanceTimers(1000);
+  // The editor's next timer tick.
+  host.AdvanceTimers(iplug::igraphics::IGEditorDelegate::kValueTimerMs);
   EXPECT_EQ(host.Graphics().Width(), width);
   EXPECT_EQ(host.Graphics().Height(), height);
   EXPECT_EQ(host.Graphics().GetDrawScale(), scale);

@@ -21,11 +21,16 @@
 
 namespace {
 
-// The host's user-interface loop: pumps the editor's timers until the condition holds or two seconds pass.
-bool PumpUntil(AAX_IEffectGUI& gui, const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+// Long enough for a slow sanitizer build on a busy machine; a wait that takes longer has hung.
+constexpr auto kPatience = std::chrono::seconds(60);
+
+// The host's user-interface loop until the condition holds: the editor's timers on the test's clock, a
+// step of it each round, while the X server (another process) delivers the window's events in its time.
+bool PumpUntil(EditorHost& host, const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (std::chrono::steady_clock::now() < deadline) {
-    gui.TimerWakeup();
+    host.clock.Advance(5);
+    host.gui->TimerWakeup();
     if (condition()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -83,7 +88,7 @@ class EditorWindow : public ::testing::Test {
     host->Open();
     child = Window(host->gui->GetNativeChildWindow());
     ASSERT_NE(child, 0u);
-    ASSERT_TRUE(PumpUntil(*host->gui, [&] {
+    ASSERT_TRUE(PumpUntil(*host, [&] {
       XWindowAttributes attributes{};
       return XGetWindowAttributes(display, child, &attributes) && attributes.map_state == IsViewable &&
              !host->Graphics().IsDirty();
@@ -95,15 +100,18 @@ class EditorWindow : public ::testing::Test {
     if (display != nullptr) XCloseDisplay(display);
   }
 
-  // A press and release of an X button over the point of the editor, through the X server.
-  void ClickThroughServer(float x, float y, unsigned int button = Button1) {
+  // Presses and releases of an X button over the point of the editor, through the X server. Sent in one
+  // go, so that the server stamps two clicks a double-click apart however busy the machine is.
+  void ClickThroughServer(float x, float y, unsigned int button = Button1, int clicks = 1) {
     int rootX = 0, rootY = 0;
     Window ignored;
     XTranslateCoordinates(display, child, DefaultRootWindow(display), int(x), int(y), &rootX, &rootY,
                           &ignored);
     XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, 0);
-    XTestFakeButtonEvent(display, button, True, 0);
-    XTestFakeButtonEvent(display, button, False, 0);
+    for (int click = 0; click < clicks; ++click) {
+      XTestFakeButtonEvent(display, button, True, 0);
+      XTestFakeButtonEvent(display, button, False, 0);
+    }
     XFlush(display);
   }
 
@@ -129,8 +137,7 @@ TEST_F(EditorWindow, TheChildWindowOpensInsideTheHostsWindowAtTheEditorsSize) {
 TEST_F(EditorWindow, AClickThroughTheServerTurnsTheBypassSelectorOffAndTheWindowShowsIt) {
   const auto [x, y] = host->Centre(kBypass);
   ClickThroughServer(x, y);
-  ASSERT_TRUE(
-      PumpUntil(*host->gui, [&] { return host->Value(kBypass) == 0 && !host->Graphics().IsDirty(); }));
+  ASSERT_TRUE(PumpUntil(*host, [&] { return host->Value(kBypass) == 0 && !host->Graphics().IsDirty(); }));
   XSync(display, False);
   const std::vector<uint32_t> shown = Screenshot(display, child, 259, 658);
   WritePng(shown, 259, 658, "window-screenshot.png");
@@ -147,19 +154,18 @@ TEST_F(EditorWindow, AClickThroughTheServerTurnsTheBypassSelectorOffAndTheWindow
 TEST_F(EditorWindow, AWheelNotchThroughTheServerStepsAKnob) {
   const auto [x, y] = host->Centre(kHighGain);
   ClickThroughServer(x, y, Button4);
-  EXPECT_TRUE(PumpUntil(*host->gui, [&] { return host->Value(kHighGain) == 2; }));
+  EXPECT_TRUE(PumpUntil(*host, [&] { return host->Value(kHighGain) == 2; }));
 }
 
 TEST_F(EditorWindow, TwoQuickClicksOnTheCornerHandleThroughTheServerAreADoubleClickThatRestoresScaleOne) {
   host->plugin->ResizeEditor(259, 658, 1.5f);
-  ASSERT_TRUE(PumpUntil(*host->gui, [&] {
+  ASSERT_TRUE(PumpUntil(*host, [&] {
     XWindowAttributes attributes{};
     return XGetWindowAttributes(display, child, &attributes) && attributes.width == 388;
   }));
-  ClickThroughServer(378, 977);
-  ClickThroughServer(378, 977);
-  EXPECT_TRUE(PumpUntil(*host->gui, [&] { return host->Graphics().GetDrawScale() == 1.f; }));
-  EXPECT_TRUE(PumpUntil(*host->gui, [&] {
+  ClickThroughServer(378, 977, Button1, 2);
+  EXPECT_TRUE(PumpUntil(*host, [&] { return host->Graphics().GetDrawScale() == 1.f; }));
+  EXPECT_TRUE(PumpUntil(*host, [&] {
     XWindowAttributes attributes{};
     return XGetWindowAttributes(display, child, &attributes) && attributes.width == 259 &&
            attributes.height == 658;

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "tests/editor/GraphicsFixture.h"
+#include "tests/editor/TestClock.h"
 
 namespace {
 
@@ -157,19 +158,19 @@ TEST(GraphicsLayer, AFontIsFoundAsAFileWhenTheModuleHasNoneAndAMissingOneFailsTo
 }
 
 TEST(GraphicsLayer, ATimerRunsOnlyOnItsOwnThreadOnceItsIntervalHasPassed) {
-  using Clock = iplug::Timer::Clock;
-  const Clock::time_point start = Clock::now();
+  TestClock& clock = TestClock::Get();
   int runs = 0;
   const auto timer = iplug::Timer::Create([&](iplug::Timer&) { ++runs; }, 20);
-  iplug::Timer::ProcessTimers(start + std::chrono::milliseconds(19));
+  clock.AdvanceAndRunTimers(19);
   EXPECT_EQ(runs, 0);
-  std::thread([&] { iplug::Timer::ProcessTimers(start + std::chrono::milliseconds(100)); }).join();
+  clock.Advance(81);
+  std::thread([] { iplug::Timer::ProcessTimers(); }).join();
   EXPECT_EQ(runs, 0);
-  iplug::Timer::ProcessTimers(start + std::chrono::milliseconds(100));
+  iplug::Timer::ProcessTimers();
   EXPECT_EQ(runs, 1);
-  iplug::Timer::ProcessTimers(start + std::chrono::milliseconds(110));
+  clock.AdvanceAndRunTimers(10);
   EXPECT_EQ(runs, 1);
-  iplug::Timer::ProcessTimers(start + std::chrono::milliseconds(120));
+  clock.AdvanceAndRunTimers(10);
   EXPECT_EQ(runs, 2);
 }
 

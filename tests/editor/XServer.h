@@ -16,6 +16,9 @@
 // taken exits, and the next number is tried.
 class XServer {
  public:
+  // How long a server may take to accept connections on a busy machine before its number is given up.
+  static constexpr auto kStartPatience = std::chrono::seconds(30);
+
   XServer() {
     const int first = 100 + int(getpid() % 500) * 4;
     for (int number = first; number < first + 8 && display.empty(); ++number)
@@ -34,7 +37,7 @@ class XServer {
              static_cast<char*>(nullptr));
       _exit(127);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + kStartPatience;
     while (std::chrono::steady_clock::now() < deadline) {
       if (waitpid(pid, nullptr, WNOHANG) == pid) {
         pid = -1;

@@ -19,8 +19,9 @@
 
 namespace {
 
-// Long enough for a slow sanitizer build to map a window; a run that takes longer has hung.
-constexpr auto kPatience = std::chrono::seconds(20);
+// Long enough for a slow sanitizer build on a busy machine to map a window; a run that takes longer has
+// hung.
+constexpr auto kPatience = std::chrono::seconds(60);
 
 struct WindowSize {
   int width, height;
