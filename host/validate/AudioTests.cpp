@@ -256,6 +256,8 @@ Outcome BypassAndProcessingSwitch(TestContext& context) {
           }
           ++switches;
         }
+        // The master bypass keeps the latency reported before it: the host still delays the rest by it.
+        const int32_t latency = instance->Controller().Latency();
         instance->Render(in, out, first, sizes[size_t(block)], sizes[size_t(block)]);
         const Signal got = out.Slice(first, sizes[size_t(block)]);
         if (const OutputScan scan = Scan(got); scan.nonFinite > 0)
@@ -263,10 +265,11 @@ Outcome BypassAndProcessingSwitch(TestContext& context) {
                        ": not finite");
         if (masterBypass || !processing) {
           ++passedThrough;
-          if (!(got == in.Slice(first, sizes[size_t(block)])))
+          const int64_t delay = masterBypass ? latency : 0;
+          if (!(got == in.Slice(first - delay, sizes[size_t(block)])))
             problems.Add(Where(rate, channels, oversampling) + ", block " + std::to_string(block) + " with " +
-                         (masterBypass ? "the master bypass on" : "Bypass 0") +
-                         ": the input does not pass exactly");
+                         (masterBypass ? "the master bypass on" : "Bypass 0") + ": the input does not pass " +
+                         (delay != 0 ? std::to_string(delay) + " frames late (the latency reported)" : "exactly"));
         }
         first += sizes[size_t(block)];
       }
@@ -274,7 +277,8 @@ Outcome BypassAndProcessingSwitch(TestContext& context) {
   return problems.Result(std::to_string(switches) +
                          " switches of the master bypass and of Bypass every 1 to 4 "
                          "blocks, in both components and modes: finite throughout, and " +
-                         std::to_string(passedThrough) + " blocks passed through exactly");
+                         std::to_string(passedThrough) +
+                         " blocks passed through exactly (the master bypass as late as the latency reported)");
 }
 
 namespace {

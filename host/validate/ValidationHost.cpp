@@ -31,8 +31,10 @@ AAX_CRenderProc WatchedRenderFor(const Module& module, int channels) {
 
 Signal Signal::Slice(int64_t first, int64_t frames) const {
   Signal slice(Channels(), frames);
+  const int64_t silent = std::clamp<int64_t>(-first, 0, frames);
   for (int c = 0; c < Channels(); ++c)
-    std::copy_n(channels[size_t(c)].begin() + first, frames, slice.channels[size_t(c)].begin());
+    std::copy_n(channels[size_t(c)].begin() + first + silent, frames - silent,
+                slice.channels[size_t(c)].begin() + silent);
   return slice;
 }
 

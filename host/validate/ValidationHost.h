@@ -22,7 +22,7 @@ struct Signal {
 
   int Channels() const { return int(channels.size()); }
   int64_t Frames() const { return channels.empty() ? 0 : int64_t(channels[0].size()); }
-  // Frames [first, first + frames) as a signal of their own.
+  // Frames [first, first + frames) as a signal of their own; frames before the start are silent.
   Signal Slice(int64_t first, int64_t frames) const;
   bool operator==(const Signal&) const = default;
 
