@@ -85,6 +85,17 @@ OutputScan Scan(const Signal& output, int64_t first) {
   return scan;
 }
 
+std::string Describe(const OutputScan& scan) {
+  if (scan.nonFinite > 0)
+    return std::to_string(scan.nonFinite) + " samples not finite, the first at frame " +
+           std::to_string(scan.firstNonFinite);
+  if (scan.subnormal > 0)
+    return std::to_string(scan.subnormal) + " subnormal samples, the first at frame " +
+           std::to_string(scan.firstSubnormal);
+  if (scan.peak > kOutputBound) return "a peak of " + std::to_string(scan.peak);
+  return "";
+}
+
 Difference Compare(const Signal& a, const Signal& b, int64_t first, int64_t last) {
   Difference difference;
   const int64_t end = std::min(a.Frames(), b.Frames());
@@ -157,7 +168,15 @@ Signal TestInstance::Process(const Signal& in, int blockFrames) {
   return out;
 }
 
-Signal TestInstance::Process(const Signal& in, std::span<const int> blockSizes) {
+std::vector<int> AdvancingBlockSizes(std::span<const int> sizes) {
+  std::vector<int> advancing(sizes.begin(), sizes.end());
+  if (std::all_of(advancing.begin(), advancing.end(), [](int size) { return size == 0; }))
+    advancing.push_back(1);
+  return advancing;
+}
+
+Signal TestInstance::Process(const Signal& in, std::span<const int> sizes) {
+  const std::vector<int> blockSizes = AdvancingBlockSizes(sizes);
   Signal out(channels, in.Frames());
   size_t next = 0;
   for (int64_t first = 0; first < in.Frames();) {
