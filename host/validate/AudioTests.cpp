@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "host/validate/RealtimeWatch.h"
 #include "host/validate/ValidationHost.h"
@@ -11,9 +12,6 @@
 
 namespace {
 
-// Far above anything the plug-in produces from input up to full scale (+12 dB output on a saturated
-// signal), far below what an unstable filter reaches.
-constexpr float kOutputBound = 16.f;
 // The framework's block size when an instance is new: a longer block makes it reset the processor.
 constexpr int kInitialBlockSize = 512;
 constexpr int kChannelCounts[] = {1, 2};
@@ -32,7 +30,14 @@ const TestSignal kSignals[] = {
     {"full scale", [](int c, int64_t n, std::mt19937_64&) { return FullScaleSquare(c, n, 64); }},
 };
 
+std::string Fixed(double value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
 std::string Blocks(std::span<const int> sizes) {
+  if (sizes.size() == 1 && sizes[0] == 0) return "empty blocks, each followed by one of 1 frame";
   if (sizes.size() == 1) return "blocks of " + std::to_string(sizes[0]);
   return std::to_string(sizes.size()) + " random block sizes";
 }
@@ -46,7 +51,8 @@ std::unique_ptr<TestInstance> NewInstance(const Module& module, int channels, do
 // The frames before the first reset that comes after audio has started: a block longer than any before
 // (and than the framework's initial size) resets the resamplers and smoothers. A reset before the first
 // block finds them as they are.
-int64_t FramesBeforeReset(std::span<const int> sizes, int64_t frames) {
+int64_t FramesBeforeReset(std::span<const int> blockSizes, int64_t frames) {
+  const std::vector<int> sizes = AdvancingBlockSizes(blockSizes);
   int64_t done = 0;
   int largest = kInitialBlockSize;
   for (size_t next = 0; done < frames; next = (next + 1) % sizes.size()) {
@@ -57,17 +63,6 @@ int64_t FramesBeforeReset(std::span<const int> sizes, int64_t frames) {
     done += sizes[next];
   }
   return frames;
-}
-
-std::string Describe(const OutputScan& scan) {
-  if (scan.nonFinite > 0)
-    return std::to_string(scan.nonFinite) + " samples not finite, the first at frame " +
-           std::to_string(scan.firstNonFinite);
-  if (scan.subnormal > 0)
-    return std::to_string(scan.subnormal) + " subnormal samples, the first at frame " +
-           std::to_string(scan.firstSubnormal);
-  if (scan.peak > kOutputBound) return "a peak of " + std::to_string(scan.peak);
-  return "";
 }
 
 // Random sizes from 0 to 1024, a 0 among them for sure.
@@ -132,12 +127,40 @@ constexpr int64_t kImpulseAt = 1000;
 constexpr float kSmallImpulse = 0.1f;  // far from saturation, so the two modes' responses keep their shape
 constexpr int kLatencyBlock = 256;
 
-// Where the left channel's response is largest.
-int64_t PeakFrame(const Signal& out) {
-  const auto& left = out.channels[0];
-  return std::max_element(left.begin(), left.end(),
-                          [](float a, float b) { return std::fabs(a) < std::fabs(b); }) -
-         left.begin();
+constexpr int64_t kLongestLag = 1024;
+
+// How many frames later `late` carries what `early` carries: the lag from 0 to kLongestLag at which the two
+// left channels correlate best. The two modes' responses to an impulse differ in detail, and at high rates
+// their largest samples fall one frame apart; their correlation peaks at the whole response's delay.
+int64_t Lag(const Signal& late, const Signal& early) {
+  const std::vector<float>&a = late.channels[0], &b = early.channels[0];
+  int64_t best = 0;
+  double bestSum = -INFINITY;
+  for (int64_t lag = 0; lag <= kLongestLag; ++lag) {
+    double sum = 0;
+    for (size_t n = 0; n + size_t(lag) < a.size(); ++n) sum += double(a[n + size_t(lag)]) * double(b[n]);
+    if (sum > bestSum) {
+      bestSum = sum;
+      best = lag;
+    }
+  }
+  return best;
+}
+
+// With oversampling on and its latency reported, an impulse through the master bypass: says what was wrong
+// with it, or nothing.
+std::string CheckMasterBypassLatency(const Module& module, double rate) {
+  TestInstance instance(module, 2, rate);
+  instance.SetValue("Oversampling", 1);
+  instance.Process(Constant(2, kLatencyBlock, 0.f), kLatencyBlock);
+  const int32_t latency = instance.Controller().Latency();
+  instance.SetMasterBypass(true);
+  const Signal impulse = Impulse(2, 4 * kLatencyBlock, kImpulseAt, kSmallImpulse);
+  const Signal out = instance.Process(impulse, kLatencyBlock);
+  if (!(out == impulse.Slice(-latency, impulse.Frames())))
+    return "through the master bypass with oversampling on, the impulse does not come out exactly " +
+           std::to_string(latency) + " frames late, as reported";
+  return "";
 }
 
 // One switch of the sequence below: before block `block`, `parameter` takes `value`.
@@ -187,20 +210,57 @@ std::string CheckLatencyReports(const Module& module, double rate, int32_t overs
   return "";
 }
 
+constexpr int kBurstSwitches = 8;
+// How far above both modes' steady peak the output may go around a switch of "Oversampling".
+constexpr float kSwitchMargin = 1.25f;
+
+// Half a second of noise with "Oversampling" switched at random frames, against the same noise through each
+// mode unswitched. Sets the peaks seen; says what was wrong, or nothing.
+std::string CheckSwitchesBringNoBurst(const Module& module, double rate, std::mt19937_64& random,
+                                      float& switched, float& steady) {
+  const Signal in = Noise(2, int64_t(rate / 2), 0.5f, random);
+  std::vector<int64_t> switches(kBurstSwitches);
+  for (int64_t& frame : switches)
+    frame = std::uniform_int_distribution<int64_t>(in.Frames() / 10, in.Frames() - 1)(random);
+  std::sort(switches.begin(), switches.end());
+  steady = 0.f;
+  for (int oversampling : kOversamplingModes)
+    steady = std::max(
+        steady,
+        Scan(NewInstance(module, 2, rate, oversampling)->Process(in, kLatencyBlock), switches[0]).peak);
+
+  TestInstance instance(module, 2, rate);
+  Signal out(2, in.Frames());
+  int64_t first = 0;
+  int oversampling = 0;
+  for (size_t s = 0; s <= switches.size(); ++s) {
+    const int64_t end = s < switches.size() ? switches[s] : in.Frames();
+    instance.Render(in, out, first, end - first, kLatencyBlock);
+    instance.SetValue("Oversampling", oversampling = 1 - oversampling);
+    first = end;
+  }
+  const OutputScan scan = Scan(out, switches[0]);
+  switched = scan.peak;
+  if (scan.nonFinite > 0 || scan.peak > kSwitchMargin * steady)
+    return "noise through " + std::to_string(kBurstSwitches) + " switches of Oversampling peaks at " +
+           std::to_string(scan.peak) + ", either mode alone at " + std::to_string(steady);
+  return "";
+}
+
 }  // namespace
 
 Outcome Latency(TestContext& context) {
   const Module& module = context.SharedModule();
   Problems problems;
   int32_t oversampledLatency = 0;
+  float worstSwitchRatio = 0.f;
   for (double rate : context.Settings().sampleRates) {
     const Signal impulse = Impulse(2, 8192, kImpulseAt, kSmallImpulse);
-    int64_t peaks[2];
+    std::optional<Signal> outputs[2];
     int32_t latencies[2];
     for (int oversampling : kOversamplingModes) {
       const auto instance = NewInstance(module, 2, rate, oversampling);
-      const Signal out = instance->Process(impulse, kLatencyBlock);
-      peaks[oversampling] = PeakFrame(out);
+      outputs[oversampling] = instance->Process(impulse, kLatencyBlock);
       latencies[oversampling] = instance->Controller().Latency();
       const std::vector<LatencyReport> reports = instance->Controller().TakeReports();
       const size_t expectedReports = latencies[oversampling] != 0 ? 1 : 0;
@@ -210,21 +270,31 @@ Outcome Latency(TestContext& context) {
     }
     if (latencies[0] != 0) problems.Add(Where(rate, 2, 0) + ": latency " + std::to_string(latencies[0]));
     if (latencies[1] <= 0) problems.Add(Where(rate, 2, 1) + ": no latency reported");
-    if (peaks[1] - peaks[0] != latencies[1] - latencies[0])
-      problems.Add(Hz(rate) + ": the impulse comes out " + std::to_string(peaks[1] - peaks[0]) +
+    if (const int64_t lag = Lag(*outputs[1], *outputs[0]); lag != latencies[1] - latencies[0])
+      problems.Add(Hz(rate) + ": the impulse comes out " + std::to_string(lag) +
                    " frames later with oversampling, the reported latency says " +
                    std::to_string(latencies[1] - latencies[0]));
     oversampledLatency = latencies[1];
+    if (const std::string problem = CheckMasterBypassLatency(module, rate); !problem.empty())
+      problems.Add(Hz(rate) + ": " + problem);
+    float switched = 0.f, steady = 0.f;
+    if (const std::string problem =
+            CheckSwitchesBringNoBurst(module, rate, context.Random(), switched, steady);
+        !problem.empty())
+      problems.Add(Hz(rate) + ": " + problem);
+    worstSwitchRatio = std::max(worstSwitchRatio, switched / steady);
     if (const std::string problem = CheckLatencyReports(module, rate, oversampledLatency, context.Random());
         !problem.empty())
       problems.Add(Hz(rate) + ", " + problem);
   }
   return problems.Result(
       "an impulse comes out " + std::to_string(oversampledLatency) +
-      " frames later with oversampling, as reported, at every rate; each change of latency "
-      "through " +
+      " frames later with oversampling, as reported, at every rate, and as late through the master bypass; "
+      "each change of latency through " +
       std::to_string(std::size(kLatencySwitches)) +
-      " switches of oversampling and processing was reported once, in its block");
+      " switches of oversampling and processing was reported once, in its block; noise through " +
+      std::to_string(kBurstSwitches) + " switches of oversampling peaked at " + Fixed(worstSwitchRatio, 3) +
+      " times either mode's own peak at most (bound " + Fixed(kSwitchMargin, 2) + ")");
 }
 
 Outcome BypassAndProcessingSwitch(TestContext& context) {
@@ -256,6 +326,8 @@ Outcome BypassAndProcessingSwitch(TestContext& context) {
           }
           ++switches;
         }
+        // The master bypass keeps the latency reported before it: the host still delays the rest by it.
+        const int32_t latency = instance->Controller().Latency();
         instance->Render(in, out, first, sizes[size_t(block)], sizes[size_t(block)]);
         const Signal got = out.Slice(first, sizes[size_t(block)]);
         if (const OutputScan scan = Scan(got); scan.nonFinite > 0)
@@ -263,10 +335,11 @@ Outcome BypassAndProcessingSwitch(TestContext& context) {
                        ": not finite");
         if (masterBypass || !processing) {
           ++passedThrough;
-          if (!(got == in.Slice(first, sizes[size_t(block)])))
+          const int64_t delay = masterBypass ? latency : 0;
+          if (!(got == in.Slice(first - delay, sizes[size_t(block)])))
             problems.Add(Where(rate, channels, oversampling) + ", block " + std::to_string(block) + " with " +
-                         (masterBypass ? "the master bypass on" : "Bypass 0") +
-                         ": the input does not pass exactly");
+                         (masterBypass ? "the master bypass on" : "Bypass 0") + ": the input does not pass " +
+                         (delay != 0 ? std::to_string(delay) + " frames late (the latency reported)" : "exactly"));
         }
         first += sizes[size_t(block)];
       }
@@ -274,7 +347,8 @@ Outcome BypassAndProcessingSwitch(TestContext& context) {
   return problems.Result(std::to_string(switches) +
                          " switches of the master bypass and of Bypass every 1 to 4 "
                          "blocks, in both components and modes: finite throughout, and " +
-                         std::to_string(passedThrough) + " blocks passed through exactly");
+                         std::to_string(passedThrough) +
+                         " blocks passed through exactly (the master bypass as late as the latency reported)");
 }
 
 namespace {
@@ -291,9 +365,14 @@ constexpr BadValue kBadValues[] = {
 constexpr double kLeadSeconds = 0.1;
 constexpr int kBurstFrames = 64;
 // After the burst the instance must give what a new one gives for the same input: within kRecoveryBound
-// over kWindowSeconds from kSettleSeconds after the burst. The histories are cleared when the burst reaches
-// the output; what is left is rounding (a few units in the last place of a float near full scale).
+// over kWindowSeconds from the settling time after the burst. The histories are cleared when the burst
+// reaches the output; what is left is rounding (a few units in the last place of a float near full scale).
+// The settling time is kSettleSeconds, and at least kSettleFrames: the DC blocker's time constant is 1000
+// samples, which at a low rate last longer than half a second. Two tails run on it: that of a finite burst
+// (1e30 gives a saturated, finite output, so nothing is cleared), and the new instance's own start (its
+// tone filter's controls start from 0, with a low-frequency lift that the DC blocker then takes away).
 constexpr double kSettleSeconds = 0.5;
+constexpr int64_t kSettleFrames = 22050;
 constexpr double kWindowSeconds = 0.1;
 constexpr double kRecoveryBound = 1e-5;
 
@@ -310,7 +389,8 @@ Outcome BadInput(TestContext& context) {
   int runs = 0;
   for (size_t r = 0; r < rateCount; ++r) {
     const double rate = rates[r];
-    const int64_t lead = int64_t(kLeadSeconds * rate), settle = int64_t(kSettleSeconds * rate);
+    const int64_t lead = int64_t(kLeadSeconds * rate);
+    const int64_t settle = std::max(int64_t(kSettleSeconds * rate), kSettleFrames);
     const int64_t window = int64_t(kWindowSeconds * rate);
     for (int oversampling : kOversamplingModes)
       for (const BadValue& bad : kBadValues)
@@ -339,19 +419,19 @@ Outcome BadInput(TestContext& context) {
           const Difference difference = Compare(recovered, fresh, settle);
           largestAfterSettling = std::max(largestAfterSettling, difference.largest);
           if (difference.largest >= kRecoveryBound)
-            problems.Add(where + ": " + std::to_string(kSettleSeconds) +
+            problems.Add(where + ": " + std::to_string(double(settle) / rate) +
                          " s after the burst the output still "
                          "differs from a new instance's by " +
                          std::to_string(difference.largest) + " at frame " + std::to_string(difference.at));
         }
   }
-  char summary[320];
+  char summary[384];
   std::snprintf(
       summary, sizeof summary,
       "%d bursts of %d frames of NaN, infinities and 1e30: the output never carried them (peak %.3f) and "
-      "differed from a new instance's by at most %.3g over %g s from %g s after the burst (bound %g; %.3g "
-      "before)",
-      runs, kBurstFrames, double(peak), largestAfterSettling, kWindowSeconds, kSettleSeconds, kRecoveryBound,
-      largestRightAfter);
+      "differed from a new instance's by at most %.3g over %g s from %g s (and %lld frames at least) after "
+      "the burst (bound %g; %.3g before)",
+      runs, kBurstFrames, double(peak), largestAfterSettling, kWindowSeconds, kSettleSeconds,
+      static_cast<long long>(kSettleFrames), kRecoveryBound, largestRightAfter);
   return problems.Result(summary);
 }

@@ -3,12 +3,14 @@
 // was.
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <locale>
 #include <optional>
+#include <thread>
 
 #include "host/HostError.h"
 #include "host/validate/KavrParameters.h"
@@ -119,10 +121,17 @@ void RestoreInTheBackground(const Module& module, TestContext& context, Problems
     chunks.push_back(chunk);
   }
   std::atomic<bool> done{false};
+  std::atomic<int> drawAttempts{0};
   std::string failure;
   std::thread background([&] {
     try {
-      for (const std::vector<uint8_t>& chunk : chunks) instance.Host().RestoreState(chunk);
+      for (size_t i = 0; i < chunks.size(); ++i) {
+        // Half way, until the editor has tried to draw: however the threads are scheduled, a drawing
+        // falls among the restores.
+        if (i == chunks.size() / 2)
+          while (drawAttempts.load(std::memory_order_acquire) == 0) std::this_thread::yield();
+        instance.Host().RestoreState(chunks[i]);
+      }
     } catch (const HostError& error) {
       failure = error.what();
     }
@@ -136,6 +145,7 @@ void RestoreInTheBackground(const Module& module, TestContext& context, Problems
     editor.Gui().PostMouseEvent(
         {AAX_SEditorMouseEvent::Kind::Move, float(context.Whole(0, 258)), float(context.Whole(0, 657))});
     if (editor.Gui().DrawToPNG(picture.c_str()) == AAX_SUCCESS) ++draws;
+    drawAttempts.fetch_add(1, std::memory_order_release);
   }
   background.join();
   std::remove(picture.c_str());

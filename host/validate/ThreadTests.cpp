@@ -22,6 +22,7 @@ constexpr int kAutomationBlock = 64;
 constexpr float kOversamplingSwitchX = 130, kOversamplingSwitchY = 253;
 constexpr const char* kOversampling = "6";
 constexpr double kSettleSeconds = 0.5, kWindowSeconds = 0.1;
+constexpr size_t kDrawnChanges = 4096;
 
 std::vector<const ExpectedParameter*> AutomatedParameters() {
   std::vector<const ExpectedParameter*> parameters;
@@ -47,21 +48,31 @@ Outcome Automation(TestContext& context) {
   }
   const std::vector<const ExpectedParameter*> parameters = AutomatedParameters();
   std::vector<double> lastSet(parameters.size(), NAN);
+  // Everything random is drawn before the threads start, so that a seed gives the same signals and the
+  // same list of changes however the threads run; the main thread goes round the list until the audio is
+  // done. How many changes land, and in which block each, is the threads' timing.
   const Signal in = Noise(2, int64_t(blocks) * kAutomationBlock, 0.5f, context.Random());
+  const Signal tail = Noise(2, int64_t((kSettleSeconds + kWindowSeconds) * rate), 0.5f, context.Random());
+  std::vector<std::pair<size_t, double>> drawn(kDrawnChanges);  // which parameter, its normalised value
+  for (auto& [which, value] : drawn) {
+    which = size_t(context.Whole(0, int64_t(parameters.size()) - 1));
+    value = context.Uniform(0.0, 1.0);
+  }
   Signal out(2, in.Frames());
   int changes = 0;
   {
     BackgroundRender render(instance, in, out, kAutomationBlock);
     while (!render.Done()) {
-      const size_t which = size_t(context.Whole(0, int64_t(parameters.size()) - 1));
-      lastSet[which] = context.Uniform(0.0, 1.0);
-      instance.SetNormalized(parameters[which]->identifier, lastSet[which]);
+      const auto& [which, value] = drawn[size_t(changes) % drawn.size()];
+      lastSet[which] = value;
+      instance.SetNormalized(parameters[which]->identifier, value);
       if (++changes % 16 == 0 && editor) editor->Pump();
     }
   }
-  if (const OutputScan scan = Scan(out); scan.nonFinite > 0)
-    problems.Add(std::to_string(scan.nonFinite) + " samples not finite, the first at frame " +
-                 std::to_string(scan.firstNonFinite));
+  // Bounded as any output: a switch of "Oversampling" brings no burst.
+  const OutputScan scan = Scan(out);
+  if (const std::string problem = Describe(scan); !problem.empty())
+    problems.Add("under automation, " + problem);
   for (size_t i = 0; i < parameters.size(); ++i)
     if (!std::isnan(lastSet[i]) && instance.Normalized(parameters[i]->identifier) != lastSet[i])
       problems.Add(std::string(parameters[i]->name) + " holds " +
@@ -70,15 +81,14 @@ Outcome Automation(TestContext& context) {
 
   // What a host can see of the engine's settings. A new instance restored to the state holds the same
   // values, and renders exactly as a new instance automated to them directly. The automated instance itself
-  // is only compared for the record: its filters keep their states across each change of "Oversampling",
-  // as the processor is described to do, and such states take seconds to fade.
+  // is only compared for the record: its tone filters, DC blockers and smoothers carry what the automation
+  // left in them.
   const std::vector<uint8_t> finalState = instance.Host().SaveState();
   TestInstance restored(module, 2, rate), automated(module, 2, rate);
   restored.Host().RestoreState(finalState);
   for (size_t i = 0; i < parameters.size(); ++i)
     if (!std::isnan(lastSet[i])) automated.SetNormalized(parameters[i]->identifier, lastSet[i]);
   if (restored.Host().SaveState() != finalState) problems.Add("the final state does not restore to itself");
-  const Signal tail = Noise(2, int64_t((kSettleSeconds + kWindowSeconds) * rate), 0.5f, context.Random());
   const Signal restoredOut = restored.Process(tail, 512);
   if (const Difference difference = Compare(restoredOut, automated.Process(tail, 512)); difference.at >= 0)
     problems.Add(
@@ -87,14 +97,15 @@ Outcome Automation(TestContext& context) {
         std::to_string(difference.at));
   const Difference residue =
       Compare(instance.Process(tail, 512), restoredOut, int64_t(kSettleSeconds * rate));
-  char summary[320];
+  char summary[448];
   std::snprintf(
       summary, sizeof summary,
-      "%d changes from the main thread over %d blocks on the audio thread%s: finite (peak %.3g), the "
-      "values set last held, and the final state restored renders as the values automated; %g s "
-      "later the automated instance still differed by %.3g",
-      changes, blocks, withEditor ? " with the editor open" : "", double(Scan(out).peak), kSettleSeconds,
-      residue.largest);
+      "%d changes from the main thread over %d blocks on the audio thread%s: finite, peak %.3g (bound %g), "
+      "the values set last held, and the final state restored renders as the values automated; %g s "
+      "later the automated instance still differed by %.3g (the count, the peak and the difference depend "
+      "on the threads' timing)",
+      changes, blocks, withEditor ? " with the editor open" : "", double(scan.peak), double(kOutputBound),
+      kSettleSeconds, residue.largest);
   return problems.Result(summary);
 }
 
@@ -116,7 +127,12 @@ Outcome ParameterThreads(TestContext& context) {
   }
 
   TestInstance instance(module, 2, rate);
+  // Drawn before the threads start, as in the automation test: the seed gives the signal and the values
+  // each thread goes round; how many land where is the threads' timing.
   const Signal in = Noise(2, int64_t(blocks) * kBlock, 0.5f, context.Random());
+  std::vector<double> mainValues(kDrawnChanges), otherValues(kDrawnChanges);
+  for (std::vector<double>* values : {&mainValues, &otherValues})
+    for (double& value : *values) value = double(context.Whole(0, 1));
   Signal out(2, in.Frames());
   const uint64_t firstCall = realtime::RenderCalls() + 1;
   std::atomic<bool> stop{false};
@@ -133,10 +149,9 @@ Outcome ParameterThreads(TestContext& context) {
       });
       if (const std::string problem = editor->WaitUntilOpen(); !problem.empty()) problems.Add(problem);
     } else {
-      second.emplace([&, seed = context.Random()()] {
-        std::mt19937_64 random(seed);
-        while (!stop.load(std::memory_order_relaxed)) {
-          instance.SetNormalized(kOversampling, double(random() & 1));
+      second.emplace([&] {
+        for (size_t n = 0; !stop.load(std::memory_order_relaxed); ++n) {
+          instance.SetNormalized(kOversampling, otherValues[n % otherValues.size()]);
           otherChanges.fetch_add(1, std::memory_order_relaxed);
           std::this_thread::yield();
         }
@@ -144,7 +159,7 @@ Outcome ParameterThreads(TestContext& context) {
     }
     BackgroundRender render(instance, in, out, kBlock);
     while (!render.Done()) {
-      instance.SetNormalized(kOversampling, double(context.Whole(0, 1)));
+      instance.SetNormalized(kOversampling, mainValues[size_t(mainChanges) % mainValues.size()]);
       ++mainChanges;
       std::this_thread::yield();
     }
@@ -195,11 +210,12 @@ Outcome ParameterThreads(TestContext& context) {
   if (instance.Controller().Latency() != oversampledLatency)
     problems.Add("after the threads stopped, Oversampling 1 does not bring its latency back");
 
-  char summary[256];
+  char summary[384];
   std::snprintf(
       summary, sizeof summary,
       "%d changes of Oversampling from the main thread and %d from %s over %d blocks: %zu latency reports, "
-      "each 0 or %d; finite; the audio equals a replay of the %d switches at block boundaries",
+      "each 0 or %d; finite; the audio equals a replay of the %d switches at block boundaries (the counts "
+      "depend on the threads' timing)",
       mainChanges, otherChanges.load(),
       withEditor ? "clicks in the editor on its own thread" : "a second thread", blocks, reports.size(),
       oversampledLatency, switches);

@@ -31,8 +31,10 @@ AAX_CRenderProc WatchedRenderFor(const Module& module, int channels) {
 
 Signal Signal::Slice(int64_t first, int64_t frames) const {
   Signal slice(Channels(), frames);
+  const int64_t silent = std::clamp<int64_t>(-first, 0, frames);
   for (int c = 0; c < Channels(); ++c)
-    std::copy_n(channels[size_t(c)].begin() + first, frames, slice.channels[size_t(c)].begin());
+    std::copy_n(channels[size_t(c)].begin() + first + silent, frames - silent,
+                slice.channels[size_t(c)].begin() + silent);
   return slice;
 }
 
@@ -81,6 +83,17 @@ OutputScan Scan(const Signal& output, int64_t first) {
       scan.peak = std::max(scan.peak, std::fabs(sample));
     }
   return scan;
+}
+
+std::string Describe(const OutputScan& scan) {
+  if (scan.nonFinite > 0)
+    return std::to_string(scan.nonFinite) + " samples not finite, the first at frame " +
+           std::to_string(scan.firstNonFinite);
+  if (scan.subnormal > 0)
+    return std::to_string(scan.subnormal) + " subnormal samples, the first at frame " +
+           std::to_string(scan.firstSubnormal);
+  if (scan.peak > kOutputBound) return "a peak of " + std::to_string(scan.peak);
+  return "";
 }
 
 Difference Compare(const Signal& a, const Signal& b, int64_t first, int64_t last) {
@@ -155,7 +168,15 @@ Signal TestInstance::Process(const Signal& in, int blockFrames) {
   return out;
 }
 
-Signal TestInstance::Process(const Signal& in, std::span<const int> blockSizes) {
+std::vector<int> AdvancingBlockSizes(std::span<const int> sizes) {
+  std::vector<int> advancing(sizes.begin(), sizes.end());
+  if (std::all_of(advancing.begin(), advancing.end(), [](int size) { return size == 0; }))
+    advancing.push_back(1);
+  return advancing;
+}
+
+Signal TestInstance::Process(const Signal& in, std::span<const int> sizes) {
+  const std::vector<int> blockSizes = AdvancingBlockSizes(sizes);
   Signal out(channels, in.Frames());
   size_t next = 0;
   for (int64_t first = 0; first < in.Frames();) {

@@ -22,7 +22,7 @@ struct Signal {
 
   int Channels() const { return int(channels.size()); }
   int64_t Frames() const { return channels.empty() ? 0 : int64_t(channels[0].size()); }
-  // Frames [first, first + frames) as a signal of their own.
+  // Frames [first, first + frames) as a signal of their own; frames before the start are silent.
   Signal Slice(int64_t first, int64_t frames) const;
   bool operator==(const Signal&) const = default;
 
@@ -45,6 +45,11 @@ struct OutputScan {
   int64_t firstSubnormal = -1;
 };
 OutputScan Scan(const Signal& output, int64_t first = 0);
+// Far above anything the plug-in produces from input up to full scale (+12 dB output on a saturated
+// signal), far below what an unstable filter or a burst at a switch reaches.
+constexpr float kOutputBound = 16.f;
+// What is wrong with an output (not finite, subnormal, above kOutputBound), or nothing.
+std::string Describe(const OutputScan& scan);
 // The largest difference between two signals over frames [first, last) (last -1: to the end), and where
 // (-1: none). A NaN on either side counts as an infinite difference.
 struct Difference {
@@ -106,7 +111,7 @@ class TestInstance {
   // The whole signal in blocks of this size.
   Signal Process(const Signal& in, int blockFrames);
   // The whole signal in blocks of these sizes in turn, from the first again when they run out (a 0 is an
-  // empty block); the last block is cut at the end of the signal.
+  // empty block); the last block is cut at the end of the signal. See AdvancingBlockSizes.
   Signal Process(const Signal& in, std::span<const int> blockSizes);
 
   // Main thread, as automation: a host parameter by name (any case) or identifier.
@@ -139,6 +144,10 @@ class BackgroundRender {
   std::atomic<bool> done{false};
   std::thread thread;
 };
+
+// Block sizes as a run takes them in turn: sizes that are all 0 would never advance, so a block of one
+// frame follows them.
+std::vector<int> AdvancingBlockSizes(std::span<const int> sizes);
 
 // The first render procedure of the component for the channels; throws HostError when there is none.
 AAX_CRenderProc RenderProcForChannels(const Module& module, int channels);

@@ -1,7 +1,7 @@
 #include "platform/iplug/IPlugAAX.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace iplug {
@@ -105,15 +105,15 @@ void IPlugAAX::RenderBlock(const AAX_SRenderInfo& info) {
     ResetProcessing();
   }
 
+  // The host keeps the rest of its mix delayed by the reported latency, so the bypassed signal keeps that
+  // delay too: engaging or releasing the bypass moves nothing in time. With no latency it is the input.
   if (masterBypass != nullptr && masterBypass->GetNormalizedValue() >= 0.5) {
-    for (int c = 0; c < outputChannels; ++c) {
-      if (c < inputChannels)
-        std::memmove(info.outputs[c], info.inputs[c], sizeof(float) * size_t(nFrames));
-      else
-        std::memset(info.outputs[c], 0, sizeof(float) * size_t(nFrames));
-    }
+    RecordInput(info, nFrames, inputChannels, outputChannels, BypassDelay());
+    framesBypassed = std::min(framesBypassed + nFrames, kBypassHistory);
     return;
   }
+  if (framesBypassed > 0) CatchUpAfterBypass(inputChannels, outputChannels);
+  RecordInput(info, nFrames, inputChannels, 0, 0);
 
   sample* inputs[2];
   sample* outputs[2] = {outputBuffers[0].data(), outputBuffers[1].data()};
@@ -136,6 +136,48 @@ void IPlugAAX::RenderBlock(const AAX_SRenderInfo& info) {
     float* host = info.outputs[c];
     const sample* buffer = outputs[c];
     for (int i = 0; i < nFrames; ++i) host[i] = float(buffer[i]);
+  }
+}
+
+// Stores the block's input in the history, and gives the first `outputChannels` host outputs the input
+// `delay` frames late. Each frame is stored before the delayed one is read, so the host's input and output
+// may be one buffer, and a block may be of any length.
+void IPlugAAX::RecordInput(const AAX_SRenderInfo& info, int nFrames, int inputChannels, int outputChannels,
+                           int delay) {
+  constexpr int kMask = kBypassHistory - 1;
+  for (int c = 0; c < 2; ++c) {
+    float* history = bypassHistory[c];
+    const float* in = c < inputChannels ? info.inputs[c] : nullptr;
+    float* out = c < outputChannels ? info.outputs[c] : nullptr;
+    for (int i = 0; i < nFrames; ++i) {
+      const int position = (bypassWrite + i) & kMask;
+      history[position] = in != nullptr ? in[i] : 0.0f;
+      if (out != nullptr) out[i] = history[(position - delay) & kMask];
+    }
+  }
+  bypassWrite = (bypassWrite + nFrames) & kMask;
+}
+
+// While bypassed the processor is not run, so its delay line still holds the input of before the bypass.
+// It takes the input of the bypass's last frames, twice the latency (the span of a linear-phase delay of
+// that size), its output unheard: the first processed frame then follows the last bypassed one in time, and
+// nothing of before the bypass comes out. A bypass shorter than that is taken whole, as if it had not been.
+void IPlugAAX::CatchUpAfterBypass(int inputChannels, int outputChannels) {
+  constexpr int kMask = kBypassHistory - 1;
+  int missed = std::min(framesBypassed, 2 * BypassDelay());
+  framesBypassed = 0;
+  sample* inputs[2];
+  sample* outputs[2] = {outputBuffers[0].data(), outputBuffers[1].data()};
+  for (int c = 0; c < 2; ++c) inputs[c] = c < inputChannels ? inputBuffers[c].data() : silentInput.data();
+  SetConnectedChannels(ERoute::kInput, inputChannels);
+  SetConnectedChannels(ERoute::kOutput, outputChannels);
+  while (missed > 0) {
+    const int count = std::min(missed, blockSize);
+    for (int c = 0; c < inputChannels; ++c)
+      for (int i = 0; i < count; ++i)
+        inputs[c][i] = bypassHistory[c][(bypassWrite - missed + i) & kMask];
+    RunProcessBlock(inputs, outputs, count);
+    missed -= count;
   }
 }
 

@@ -2,6 +2,7 @@
 // object; registers the host parameters and renders the host's blocks.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/aax/AAX_CEffectParameters.h"
@@ -64,6 +65,13 @@ class IPlugAAX : public IPlugAPIBase, public IPlugProcessor, public AAX_CIPlugPa
 
  private:
   void EnsureBlockSize(int nFrames);
+  // Audio thread, every block: the host's input kept for the master bypass, and given out delayed.
+  void RecordInput(const AAX_SRenderInfo& info, int nFrames, int inputChannels, int outputChannels,
+                   int delay);
+  // Audio thread, the first block after the master bypass: the processor takes the input it missed.
+  void CatchUpAfterBypass(int inputChannels, int outputChannels);
+  // The master bypass's delay: the reported latency, within what the history holds.
+  int BypassDelay() const { return std::clamp(currentLatency, 0, kBypassHistory / 2); }
 
   const AAX_CParameter* masterBypass = nullptr;
   AAX_IViewContainer* viewContainer = nullptr;
@@ -71,6 +79,13 @@ class IPlugAAX : public IPlugAPIBase, public IPlugProcessor, public AAX_CIPlugPa
   std::vector<sample> inputBuffers[2];
   std::vector<sample> outputBuffers[2];
   std::vector<sample> silentInput;
+
+  // The last kBypassHistory frames of the host's input per channel, a ring written at bypassWrite: the
+  // master bypass delays by up to half of it and catches up on up to all of it.
+  static constexpr int kBypassHistory = 4096;
+  float bypassHistory[2][kBypassHistory] = {};
+  int bypassWrite = 0;
+  int framesBypassed = 0;  // since the master bypass went on, up to kBypassHistory; 0 while it is off
 };
 
 // Audio thread: the native render procedure every component declares.

@@ -27,13 +27,28 @@ HostBuffers FloatNoise(int channels, int frames, unsigned seed) {
   return buffers;
 }
 
-// Renders the input through the framework's render callback in blocks of the given length.
-HostBuffers Render(InstanceHolder& instance, HostBuffers& in, int block) {
+struct BypassChange {
+  int frame;  // the host's master bypass set before this frame
+  bool on;
+};
+
+void SetMasterBypass(InstanceHolder& instance, bool on) {
+  instance.parameters->SetParameterNormalizedValue(instance.parameters->GetMasterBypassParameterID(),
+                                                   on ? 1.0 : 0.0);
+}
+
+// Renders the input through the framework's render callback in blocks of the given length, a block ending
+// where the master bypass changes.
+HostBuffers Render(InstanceHolder& instance, HostBuffers& in, int block,
+                   const std::vector<BypassChange>& bypass = {}) {
   const int channels = int(in.data.size());
   const int frames = int(in.data[0].size());
   HostBuffers out(channels, frames);
-  for (int first = 0; first < frames; first += block) {
-    const int length = std::min(block, frames - first);
+  size_t next = 0;
+  for (int first = 0, length = 0; first < frames; first += length) {
+    while (next < bypass.size() && bypass[next].frame == first) SetMasterBypass(instance, bypass[next++].on);
+    length = std::min(block, frames - first);
+    if (next < bypass.size()) length = std::min(length, bypass[next].frame - first);
     std::vector<const float*> inputs;
     std::vector<float*> outputs;
     for (int c = 0; c < channels; ++c) {
@@ -63,6 +78,69 @@ TEST(RenderBlock, TheHostsMasterBypassPassesAudioWithoutProcessing) {
   HostBuffers in = FloatNoise(2, 2000, 2);
   EXPECT_EQ(Render(instance, in, 256).data, in.data);
   EXPECT_EQ(Bits(KAVRInspector::State(*instance.plugin)), before);
+}
+
+// With oversampling on the host delays the rest of its mix by the 64 frames reported; the master bypass keeps
+// that delay, from its first frame (the input from before it was kept) to its last.
+TEST(RenderBlock, TheHostsMasterBypassDelaysTheInputByTheReportedLatency) {
+  for (int channels = 1; channels <= 2; ++channels)
+    for (int oversampling = 0; oversampling < 2; ++oversampling) {
+      SCOPED_TRACE(testing::Message() << channels << " channel(s), oversampling " << oversampling);
+      InstanceHolder instance;
+      instance.Initialise();
+      instance.Automate(kOversampling, oversampling);
+      HostBuffers in = FloatNoise(channels, 3000, 6);
+      for (int c = 0; c < channels; ++c)
+        std::fill(in.data[size_t(c)].begin() + 1024, in.data[size_t(c)].end(), 0.0f);
+      in.data[0][1500] = 1.0f;
+      const HostBuffers out = Render(instance, in, 256, {{1000, true}});
+      const int latency = oversampling ? 64 : 0;
+      ASSERT_EQ(instance.plugin->GetLatency(), latency);
+      EXPECT_EQ(out.data[0][size_t(1500 + latency)], 1.0f);
+      for (int c = 0; c < channels; ++c)
+        for (int i = 1000; i < 3000; ++i)
+          ASSERT_EQ(out.data[size_t(c)][size_t(i)], in.data[size_t(c)][size_t(i - latency)]) << c << " " << i;
+    }
+}
+
+int PeakFrame(const std::vector<float>& samples, int first) {
+  return int(std::max_element(samples.begin() + first, samples.end(),
+                              [](float a, float b) { return std::fabs(a) < std::fabs(b); }) -
+             samples.begin());
+}
+
+// After the release the processor's own delay holds the input of the bypass's end, not of its start: the
+// processed sound follows on in time, and nothing of the audio before the bypass comes out again.
+TEST(RenderBlock, ReleasingTheMasterBypassMovesNothingInTime) {
+  // Noise up to shortly after the bypass goes on, then silence and one impulse well after the release.
+  HostBuffers in = FloatNoise(2, 30000, 7);
+  for (int c = 0; c < 2; ++c) std::fill(in.data[size_t(c)].begin() + 10100, in.data[size_t(c)].end(), 0.0f);
+  in.data[0][20000] = in.data[1][20000] = 0.5f;
+  InstanceHolder bypassed, plain;
+  for (InstanceHolder* instance : {&bypassed, &plain}) {
+    instance->Initialise();
+    instance->Automate(kOversampling, 1);
+  }
+  const HostBuffers out = Render(bypassed, in, 256, {{10000, true}, {11000, false}});
+  const HostBuffers expected = Render(plain, in, 256);
+  for (int c = 0; c < 2; ++c) {
+    // 64 frames of the noise from before the bypass would come out at its level (about 0.5); what is left
+    // is the tails of the recursive filters, far below it.
+    float stale = 0.0f;
+    for (int i = 11000; i < 19000; ++i) stale = std::max(stale, std::fabs(out.data[size_t(c)][size_t(i)]));
+    EXPECT_LT(stale, 0.05f) << c;
+    EXPECT_EQ(PeakFrame(out.data[size_t(c)], 19000), PeakFrame(expected.data[size_t(c)], 19000)) << c;
+  }
+
+  // A bypass shorter than the processor's delay span is taken up whole: the same bits as never bypassed.
+  InstanceHolder brief;
+  brief.Initialise();
+  brief.Automate(kOversampling, 1);
+  const HostBuffers briefOut = Render(brief, in, 256, {{5000, true}, {5100, false}});
+  for (int c = 0; c < 2; ++c)
+    EXPECT_TRUE(std::equal(briefOut.data[size_t(c)].begin() + 5100, briefOut.data[size_t(c)].end(),
+                           expected.data[size_t(c)].begin() + 5100))
+        << c;
 }
 
 TEST(RenderBlock, MonoComputesTheSecondChannelFromSilenceAndDeliversOnlyTheFirst) {

@@ -29,6 +29,9 @@ TEST_F(ValidateTest, EachTestFindsTheFaultItIsAimedAt) {
       {"RenderAllocates", "realtime-safety", "operator new(64 bytes)"},
       {"RenderLocks", "realtime-safety", "pthread_mutex_lock"},
       {"PassesNonFinite", "bad-input", "samples not finite"},
+      {"BypassesEarly", "latency",
+       "through the master bypass with oversampling on, the impulse does not come"},
+      {"BypassesEarly", "bypass", "the master bypass on: the input does not pass 64 frames late"},
       {"ReportsOneMore", "latency", "latency reports for one mode"},
       {"ReadsPastChunk", "state", "read outside its data"},
       {"LeaksAtLoad", "open-close", "heap bytes more after 40 loads and unloads"},
@@ -59,6 +62,36 @@ TEST_F(ValidateTest, TheModuleItselfPassesWithTheSeedPrintedFirstAndTheCountLast
   for (const std::string& line : lines) results += line.starts_with("PASS ") + line.starts_with("FAIL ");
   EXPECT_EQ(lines.back(), "validate: " + std::to_string(results) + " passed, 0 failed");
   EXPECT_GE(results, 6);
+}
+
+// Rates at the ends of the accepted range, where time constants counted in samples are longest in seconds
+// (bad-input) or an impulse's largest sample moves by a frame (latency).
+TEST_F(ValidateTest, TheModulePassesAtEveryRateItAccepts) {
+  const HostRun run = Run({"validate", KAVR_MODULE, "--only", "latency,bad-input", "--seed", "1",
+                           "--strictness", "10", "--sample-rates", "8000,11025,123456.5,768000"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(Lines(run.out).back(), "validate: 2 passed, 0 failed") << run.out;
+}
+
+TEST_F(ValidateTest, EmptyBlocksAloneStillAdvanceTheRun) {
+  const HostRun run = Run({"validate", KAVR_MODULE, "--only", "audio-processing", "--block-sizes", "0",
+                           "--sample-rates", "48000", "--seed", "3"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(ResultLine(run, "audio-processing").starts_with("PASS ")) << run.out;
+}
+
+// The seed gives the same numbers to a test run alone; the time it took is all that may differ.
+TEST_F(ValidateTest, OneTestWithASeedRepeatsItsFindings) {
+  std::string lines[2];
+  for (std::string& line : lines) {
+    const HostRun run =
+        Run({"validate", KAVR_MODULE, "--only", "bad-input", "--seed", "11", "--sample-rates", "44100"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    line = ResultLine(run, "bad-input");
+    line = line.substr(0, line.rfind(" ["));
+  }
+  EXPECT_FALSE(lines[0].empty());
+  EXPECT_EQ(lines[0], lines[1]);
 }
 
 TEST_F(ValidateTest, RepetitionsRunTheTestsAgainWithTheNextSeeds) {
