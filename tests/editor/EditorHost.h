@@ -2,6 +2,7 @@
 // gesture driver, and a clock of its own for the framework's timers.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,12 @@ struct EditorHost : InstanceHolder {
   }
   ~EditorHost() { gui->DropReference(); }
 
-  void Open() { ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS); }
+  // The editor's timers start on the real clock as it opens: this clock catches up with them once, so that
+  // however long the opening took, the next advance is measured from their start.
+  void Open() {
+    ASSERT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
+    clock = std::max(clock, Clock::now());
+  }
   void Close() { ASSERT_EQ(gui->SetViewContainer(nullptr), AAX_SUCCESS); }
 
   iplug::igraphics::IGraphicsWin& Graphics() const {
