@@ -31,13 +31,34 @@ configure_and_build() {  # dir, build type, sanitizers
   cmake --build "$dir" -j "$JOBS"
 }
 
-stage() {  # name, command...
-  local name=$1; shift
-  local start=$SECONDS
-  echo "== $name"
-  "$@"
-  echo "== $name: $((SECONDS - start)) s"
+# A stage is "name|command": the command's words are split on spaces. The stages of a run are planned
+# first; should one fail, the last line names it and the stages that did not run.
+PLANNED=()
+CURRENT=""
+run_stages() {  # stage...
+  local entry
+  PLANNED=()
+  for entry in "$@"; do PLANNED+=("${entry%%|*}"); done
+  for entry in "$@"; do
+    CURRENT=${entry%%|*}
+    PLANNED=("${PLANNED[@]:1}")
+    local start=$SECONDS
+    echo "== $CURRENT"
+    # shellcheck disable=SC2086  # the command's words
+    ${entry#*|}
+    echo "== $CURRENT: $((SECONDS - start)) s"
+  done
+  CURRENT=""
 }
+
+report_failure() {
+  local status=$?
+  if [ "$status" -eq 0 ] || [ -z "$CURRENT" ]; then return; fi
+  local rest="none"
+  if [ ${#PLANNED[@]} -gt 0 ]; then rest=$(printf '%s, ' "${PLANNED[@]}"); rest=${rest%, }; fi
+  echo "== FAILED: $CURRENT (status $status); not run: $rest"
+}
+trap report_failure EXIT
 
 run_tests() {  # dir, ctest label filter (optional)
   local dir=$1; shift
@@ -74,6 +95,11 @@ seed_fuzzers() {
     >"$corpus/host/validate"
 }
 
+build_and_seed_fuzzers() {
+  build_fuzzers
+  seed_fuzzers
+}
+
 run_fuzzer() {  # target, corpus name
   build-fuzz/fuzz/"$1" -max_total_time="$FUZZ_SECONDS" -max_len=4096 -timeout=30 -rss_limit_mb=4096 \
     -artifact_prefix=build-fuzz/crashes/ -print_final_stats=1 "build-fuzz/corpus/$2" 2>&1 | tail -n 5
@@ -98,28 +124,24 @@ run_demo() {
   echo "  clip-defaults.chunk and clip-driven.chunk (the instances' state chunks)"
 }
 
-install_missing
-stage "build" configure_and_build build RelWithDebInfo
-
+SETUP_STAGES=("packages|install_missing" "build|configure_and_build build RelWithDebInfo")
+TEST_STAGES=(
+  "tests|run_tests build"
+  "validate (strictness 10)|run_validate build"
+  "build (address + undefined sanitizers)|configure_and_build build-asan Debug address"
+  "tests (address + undefined sanitizers)|run_tests build-asan"
+  # Optimised, so that the validator's thousands of blocks take minutes, not tens of them.
+  "build (thread sanitizer)|configure_and_build build-tsan RelWithDebInfo thread"
+  "threaded tests (thread sanitizer)|run_tests build-tsan -L threads"
+  "validate (thread sanitizer, strictness 10, no editor)|run_validate build-tsan --skip-gui"
+  "build (fuzz targets, clang)|build_and_seed_fuzzers"
+  "fuzz: state chunks (${FUZZ_SECONDS} s)|run_fuzzer kavr_state_fuzzer state"
+  "fuzz: host command lines and state files (${FUZZ_SECONDS} s)|run_fuzzer kavr_host_fuzzer host"
+)
 case "${1:-}" in
-  "") ;;
-  test)
-    stage "tests" run_tests build
-    stage "validate (strictness 10)" run_validate build
-    stage "build (address + undefined sanitizers)" configure_and_build build-asan Debug address
-    stage "tests (address + undefined sanitizers)" run_tests build-asan
-    # Optimised, so that the validator's thousands of blocks take minutes, not tens of them.
-    stage "build (thread sanitizer)" configure_and_build build-tsan RelWithDebInfo thread
-    stage "threaded tests (thread sanitizer)" run_tests build-tsan -L threads
-    stage "validate (thread sanitizer, strictness 10, no editor)" run_validate build-tsan --skip-gui
-    stage "build (fuzz targets, clang)" build_fuzzers
-    seed_fuzzers
-    stage "fuzz: state chunks (${FUZZ_SECONDS} s)" run_fuzzer kavr_state_fuzzer state
-    stage "fuzz: host command lines and state files (${FUZZ_SECONDS} s)" run_fuzzer kavr_host_fuzzer host
-    ;;
-  demo)
-    stage "demo" run_demo
-    ;;
+  "") run_stages "${SETUP_STAGES[@]}" ;;
+  test) run_stages "${SETUP_STAGES[@]}" "${TEST_STAGES[@]}" ;;
+  demo) run_stages "${SETUP_STAGES[@]}" "demo|run_demo" ;;
   *)
     echo "usage: $0 [test|demo]" >&2
     exit 2

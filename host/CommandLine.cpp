@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "host/HostError.h"
+#include "host/SampleRates.h"
 
 namespace {
 
@@ -13,13 +14,42 @@ constexpr int kMaxBlockFrames = 1 << 20;
 // Beyond any display; the bound keeps the editor's surface within memory.
 constexpr double kMaxScreenScale = 4.0;
 
-void ApplySet(CommandLine& line, const std::string& text) {
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\n\v\f\r");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\n\v\f\r") - first + 1);
+}
+
+// NAME=VALUE, spaces around either part ignored.
+ParameterSetting ParseSetting(const std::string& flag, const std::string& text) {
   const size_t equals = text.find('=');
-  if (equals == 0 || equals == std::string::npos) throw UsageError("--set " + text + ": expected NAME=VALUE");
-  const std::string name = text.substr(0, equals);
+  const std::string name = Trimmed(text.substr(0, equals));
+  if (name.empty() || equals == std::string::npos)
+    throw UsageError(flag + " " + text + ": expected NAME=VALUE");
   const double value = ParseNumber(text.substr(equals + 1));
-  if (std::isnan(value)) throw UsageError("--set " + text + ": the value of " + name + " is not a number");
-  line.settings.push_back({name, value});
+  if (std::isnan(value)) throw UsageError(flag + " " + text + ": the value of " + name + " is not a number");
+  return {name, value};
+}
+
+void ApplySet(CommandLine& line, const std::string& text) {
+  line.settings.push_back(ParseSetting("--set", text));
+}
+
+void ApplyChange(CommandLine& line, const std::string& frameText, const std::string& setting) {
+  const std::string given = "--change " + frameText + " " + setting;
+  const double frame = ParseNumber(frameText);
+  if (!(frame >= 0 && frame == std::floor(frame) && frame < 9.2e18))
+    throw UsageError(given + ": FRAME must be a whole number of frames from 0");
+  const ParameterChange change{int64_t(frame), ParseSetting("--change", setting)};
+  const auto later = std::upper_bound(line.changes.begin(), line.changes.end(), change.frame,
+                                      [](int64_t f, const ParameterChange& c) { return f < c.frame; });
+  line.changes.insert(later, change);
+}
+
+// A file name; an empty one would name nothing.
+void ApplyFile(std::string_view flag, std::string& field, const std::string& text) {
+  if (text.empty()) throw UsageError(std::string(flag) + " needs a file name");
+  field = text;
 }
 
 void ApplyBlock(CommandLine& line, const std::string& text) {
@@ -34,8 +64,8 @@ void ApplyBlock(CommandLine& line, const std::string& text) {
 long ParseWhole(std::string_view flag, const std::string& text, long minimum, long maximum) {
   const double number = ParseNumber(text);
   if (!(number >= double(minimum) && number <= double(maximum) && number == std::floor(number)))
-    throw UsageError(std::string(flag) + " " + text + ": expected a whole number from " + std::to_string(minimum) +
-                     " to " + std::to_string(maximum));
+    throw UsageError(std::string(flag) + " " + text + ": expected a whole number from " +
+                     std::to_string(minimum) + " to " + std::to_string(maximum));
   return long(number);
 }
 
@@ -46,7 +76,8 @@ std::vector<std::string> SplitList(std::string_view flag, const std::string& tex
   for (;;) {
     const size_t comma = text.find(',', start);
     items.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (items.back().empty()) throw UsageError(std::string(flag) + " " + text + ": expected a list like 1,2,3");
+    if (items.back().empty())
+      throw UsageError(std::string(flag) + " " + text + ": expected a list like 1,2,3");
     if (comma == std::string::npos) return items;
     start = comma + 1;
   }
@@ -61,15 +92,16 @@ void ApplySeed(CommandLine& line, const std::string& text) {
   line.seed = seed;
 }
 
-constexpr double kMinSampleRate = 8000, kMaxSampleRate = 768000;
 constexpr long kMaxValidateBlockFrames = 65536;
 
 void ApplySampleRates(CommandLine& line, const std::string& text) {
   line.sampleRates.clear();
   for (const std::string& item : SplitList("--sample-rates", text)) {
     const double rate = ParseNumber(item);
-    if (!(rate >= kMinSampleRate && rate <= kMaxSampleRate))
-      throw UsageError("--sample-rates " + text + ": " + item + " is not a rate from 8000 to 768000 Hz");
+    if (!IsAcceptedSampleRate(rate))
+      throw UsageError("--sample-rates " + text + ": " + item + " is not a rate from " +
+                       std::to_string(int(kMinSampleRate)) + " to " + std::to_string(int(kMaxSampleRate)) +
+                       " Hz");
     line.sampleRates.push_back(rate);
   }
 }
@@ -99,15 +131,19 @@ struct OptionEntry {
   std::string_view valueName;  // empty for a switch
   bool repeatable;
   void (*apply)(CommandLine&, const std::string& value);
+  // For an option of two values, in place of `apply`.
+  void (*applyPair)(CommandLine&, const std::string& first, const std::string& second) = nullptr;
 };
 
 constexpr OptionEntry kOptions[] = {
     {Option::Set, "--set", "NAME=VALUE", true, ApplySet},
+    {Option::Change, "--change", "FRAME NAME=VALUE", true, nullptr, ApplyChange},
     {Option::StateIn, "--state-in", "FILE", false,
-     [](CommandLine& l, const std::string& v) { l.stateIn = v; }},
+     [](CommandLine& l, const std::string& v) { ApplyFile("--state-in", l.stateIn, v); }},
     {Option::StateOut, "--state-out", "FILE", false,
-     [](CommandLine& l, const std::string& v) { l.stateOut = v; }},
-    {Option::Out, "--out", "FILE", false, [](CommandLine& l, const std::string& v) { l.out = v; }},
+     [](CommandLine& l, const std::string& v) { ApplyFile("--state-out", l.stateOut, v); }},
+    {Option::Out, "--out", "FILE", false,
+     [](CommandLine& l, const std::string& v) { ApplyFile("--out", l.out, v); }},
     {Option::Block, "--block", "N", false, ApplyBlock},
     {Option::Bypass, "--bypass", "", false, [](CommandLine& l, const std::string&) { l.bypass = true; }},
     {Option::NoCompensation, "--no-compensation", "", false,
@@ -131,7 +167,8 @@ constexpr OptionEntry kOptions[] = {
     {Option::Wheel, "--wheel", "X,Y,NOTCHES", true, ApplyGesture<GestureKind::Wheel>},
     {Option::ResizeDrag, "--resize-drag", "X,Y,DX,DY", true, ApplyGesture<GestureKind::ResizeDrag>},
     {Option::ScreenScale, "--screen-scale", "S", false, ApplyScreenScale},
-    {Option::Png, "--png", "FILE", false, [](CommandLine& l, const std::string& v) { l.png = v; }},
+    {Option::Png, "--png", "FILE", false,
+     [](CommandLine& l, const std::string& v) { ApplyFile("--png", l.png, v); }},
     {Option::Window, "--window", "", false, [](CommandLine& l, const std::string&) { l.window = true; }},
 };
 
@@ -152,11 +189,12 @@ std::string OptionUsage(const OptionEntry& entry) {
 
 }  // namespace
 
-double ParseNumber(const std::string& text) {
+double ParseNumber(const std::string& given) {
+  const std::string text = Trimmed(given);
   char* end = nullptr;
-  errno = 0;
   const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(value)) return NAN;
+  // Beyond the largest double it is infinite; below the smallest it underflows to what it rounds to.
+  if (text.empty() || *end != '\0' || !std::isfinite(value)) return NAN;
   return value;
 }
 
@@ -190,7 +228,12 @@ CommandLine ParseCommandLine(const CommandEntry& command, std::span<const char* 
     } else {
       throw UsageError(flag + " needs " + std::string(entry->valueName));
     }
-    entry->apply(line, value);
+    if (entry->applyPair != nullptr) {
+      if (i + 1 >= args.size()) throw UsageError(flag + " needs " + std::string(entry->valueName));
+      entry->applyPair(line, value, args[++i]);
+    } else {
+      entry->apply(line, value);
+    }
   }
 
   if (line.arguments.size() != command.positionals.size()) {

@@ -17,9 +17,16 @@ struct ParameterSetting {
   double value;
 };
 
+// A setting applied as automation at a frame of the input, between two blocks.
+struct ParameterChange {
+  int64_t frame;
+  ParameterSetting setting;
+};
+
 struct CommandLine {
   std::vector<std::string> arguments;  // the positional ones, in order
   std::vector<ParameterSetting> settings;
+  std::vector<ParameterChange> changes;  // in the order of their frames, and as given at one frame
   std::string stateIn;
   std::string stateOut;
   std::string out;
@@ -42,6 +49,7 @@ struct CommandLine {
 
 enum class Option {
   Set,
+  Change,
   StateIn,
   StateOut,
   Out,
@@ -74,7 +82,8 @@ struct CommandEntry {
   int (*run)(const CommandLine&);  // returns the exit status; throws HostError
 };
 
-// A finite number in any of strtod's forms, the whole text; NaN for anything else.
+// A finite number in any of strtod's forms, the whole text but for spaces around it; NaN for anything else.
+// A number too small for a double is the subnormal or the zero it rounds to.
 double ParseNumber(const std::string& text);
 
 // Throws UsageError naming what is wrong.

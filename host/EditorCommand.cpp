@@ -14,7 +14,8 @@
 #include "host/Instance.h"
 #include "host/Listing.h"
 #include "host/Module.h"
-#include "host/PendingFile.h"
+#include "host/OutputFile.h"
+#include "host/SameFile.h"
 
 namespace {
 
@@ -95,13 +96,23 @@ void CheckPosted(AAX_Result result) {
   if (result != AAX_SUCCESS) throw HostError(Failure("the editor refused a mouse event", result));
 }
 
-// The gesture in the editor's current scale: its points into the surface's pixels.
-void Play(AAX_IEffectGUI& gui, const EditorGesture& gesture) {
+// The editor's size in points, which no change of its scale alters: taken as it opens, since its view
+// is a whole number of pixels, which at another scale would give the points only to within one pixel.
+struct PanelPoints {
+  long width, height;
+};
+
+PanelPoints PointsOf(const AAX_IEffectGUI& gui) {
   const ViewGeometry view = Geometry(gui);
-  if (!(gesture.x * view.drawScale < view.width && gesture.y * view.drawScale < view.height))
-    throw UsageError(gesture.given + ": outside the editor, which is " +
-                     std::to_string(std::lround(view.width / view.drawScale)) + " x " +
-                     std::to_string(std::lround(view.height / view.drawScale)) + " points");
+  return {std::lround(view.width / view.drawScale), std::lround(view.height / view.drawScale)};
+}
+
+// The gesture in the editor's current scale: its points into the surface's pixels.
+void Play(AAX_IEffectGUI& gui, const PanelPoints& panel, const EditorGesture& gesture) {
+  const ViewGeometry view = Geometry(gui);
+  if (!(gesture.x < float(panel.width) && gesture.y < float(panel.height)))
+    throw UsageError(gesture.given + ": outside the editor, which is " + std::to_string(panel.width) + " x " +
+                     std::to_string(panel.height) + " points");
   const float pixels = view.drawScale * view.screenScale;
   const float x = gesture.x * pixels, y = gesture.y * pixels;
   GestureDriver driver(gui, CheckPosted);
@@ -166,6 +177,11 @@ void PrintValues(const Instance& instance) {
 }  // namespace
 
 int RunEditor(const CommandLine& line) {
+  // Standard output carries the listing.
+  for (const std::string* path : {&line.png, &line.stateOut})
+    if (*path == "-") throw UsageError("editor writes its listing to standard output: name a file, not -");
+  RefuseSameFile(
+      {{"--state-in", line.stateIn, false}, {"--state-out", line.stateOut, true}, {"--png", line.png, true}});
   const Module module(line.arguments[0]);
   HostController controller(kEditorSampleRate);
   Instance instance(module.Effect(), controller);
@@ -180,18 +196,20 @@ int RunEditor(const CommandLine& line) {
   const OpenEditor editor(module.Effect(), *instance.Effect(), container);
   if (window) window->Follow(editor.Gui().GetNativeChildWindow());
 
-  for (const EditorGesture& gesture : line.gestures) Play(editor.Gui(), gesture);
+  // Both outputs ready before the gestures play.
+  std::optional<OutputFile> png, state;
+  if (!line.png.empty()) png.emplace(line.png);
+  if (!line.stateOut.empty()) state.emplace(line.stateOut);
+
+  const PanelPoints panel = PointsOf(editor.Gui());
+  for (const EditorGesture& gesture : line.gestures) Play(editor.Gui(), panel, gesture);
   if (window) RunWindow(*window, editor.Gui());
 
   // Both written while the editor is open, so that the chunk's editor part holds its size and scale.
-  std::optional<PendingFile> png, state;
-  if (!line.png.empty()) {
-    png.emplace(line.png);
-    if (const AAX_Result result = editor.Gui().DrawToPNG(png->TemporaryPath().c_str()); result != AAX_SUCCESS)
+  if (png)
+    if (const AAX_Result result = editor.Gui().DrawToPNG(png->OpenablePath().c_str()); result != AAX_SUCCESS)
       throw HostError(Failure("the editor could not draw " + line.png, result));
-  }
-  if (!line.stateOut.empty()) {
-    state.emplace(line.stateOut);
+  if (state) {
     const std::vector<uint8_t> chunk = instance.SaveState();
     state->WriteAll(chunk.data(), chunk.size());
   }

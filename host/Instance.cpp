@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "host/HostError.h"
@@ -11,6 +13,16 @@ namespace {
 
 std::string Failure(const std::string& what, AAX_Result result) {
   return what + " (result " + std::to_string(result) + ")";
+}
+
+// A value as short as it reads back: "20", "-4.5", "1e-320".
+std::string Number(double value) {
+  char text[32];
+  for (int digits = 6; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value) break;
+  }
+  return text;
 }
 
 }  // namespace
@@ -49,7 +61,7 @@ AAX_IParameter& Instance::FindParameter(const std::string& nameOrIdentifier) con
 }
 
 void Instance::SetUp(const CommandLine& line) {
-  if (!line.stateIn.empty()) RestoreState(ReadStateFile(line.stateIn));
+  if (!line.stateIn.empty()) RestoreStateFile(line.stateIn);
   for (const ParameterSetting& setting : line.settings) Automate(setting);
 }
 
@@ -59,6 +71,12 @@ void Instance::Automate(const ParameterSetting& setting) {
       effect->SetParameterNormalizedValue(parameter.Identifier(), parameter.RealToNormalized(setting.value));
   if (result != AAX_SUCCESS)
     throw HostError(Failure("the instance refused a value for " + setting.name, result));
+  // Read back through the same taper: a continuous value may come back a rounding away.
+  const double applied = parameter.NormalizedToReal(parameter.GetNormalizedValue());
+  const double span = std::fabs(parameter.NormalizedToReal(1.0) - parameter.NormalizedToReal(0.0));
+  if (std::fabs(applied - setting.value) > 1e-9 * std::max(1.0, span))
+    std::fprintf(stderr, "aaxhost: %s=%s -> %s\n", setting.name.c_str(), Number(setting.value).c_str(),
+                 Number(applied).c_str());
 }
 
 void Instance::SetMasterBypass(bool on) {
@@ -88,6 +106,21 @@ std::vector<uint8_t> Instance::SaveState() const {
     throw HostError(Failure("the instance did not give its state", result));
   data.resize(size_t(chunk.dataSize));
   return data;
+}
+
+void Instance::RestoreStateFile(const std::string& path) {
+  const std::vector<uint8_t> data = ReadStateFile(path);
+  const AAX_CTypeID id = StateChunkId();
+  int32_t size = 0;
+  if (const AAX_Result result = effect->GetStateChunkSize(id, &size); result != AAX_SUCCESS || size < 0)
+    throw HostError(Failure("the instance did not give the size of its state", result));
+  const std::string lengths = path + ": the state file has " + std::to_string(data.size()) + " bytes" +
+                              (data.size() > kMaxStateFileBytes ? " or more" : "") +
+                              ", the instance's state chunk " + std::to_string(size);
+  if (data.empty() || data.size() > size_t(size)) throw HostError("cannot restore " + lengths);
+  if (data.size() < size_t(size))
+    std::fprintf(stderr, "aaxhost: %s; restored as far as it goes\n", lengths.c_str());
+  RestoreState(data);
 }
 
 void Instance::RestoreState(const std::vector<uint8_t>& data) {

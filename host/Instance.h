@@ -35,12 +35,17 @@ class Instance {
   void SetUp(const CommandLine& line);
 
   // Main thread, as automation: the value in the parameter's own units, normalised through its taper.
+  // A value the parameter constrains (out of its range, between its steps) gets one line on stderr
+  // saying what was applied.
   void Automate(const ParameterSetting& setting);
   void SetMasterBypass(bool on);
 
   // Main thread: the instance's state chunk; throws HostError when the instance refuses.
   std::vector<uint8_t> SaveState() const;
   void RestoreState(const std::vector<uint8_t>& data);
+  // A state file: refused when empty or longer than the chunk the instance reports; a shorter one is
+  // restored as far as it goes, with one line on stderr.
+  void RestoreStateFile(const std::string& path);
 
  private:
   AAX_CTypeID StateChunkId() const;

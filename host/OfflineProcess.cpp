@@ -78,46 +78,73 @@ struct ChunkBuffers {
 }  // namespace
 
 OfflineResult ProcessOffline(SoundFileReader& input, SoundFileWriter& output, AudioThread& audio,
-                             const HostController& controller, const OfflineSettings& settings) {
+                             const HostController& controller, const OfflineSettings& settings,
+                             std::span<const ParameterChange> changes,
+                             const std::function<void(const ParameterChange&)>& apply) {
   const auto start = std::chrono::steady_clock::now();
-  // Chunks hold whole blocks, so that the blocks run on unbroken across them.
+  // Chunks hold whole blocks, so that the blocks run on unbroken across them; a change ends a chunk, and
+  // the blocks start again from it.
   const int64_t chunkFrames =
       std::max<int64_t>(settings.blockFrames, kChunkFrames / settings.blockFrames * settings.blockFrames);
   ChunkBuffers buffers(input.Channels(), chunkFrames);
   ProgressLine progress(input.Frames(), input.SampleRate());
 
-  OfflineResult result;
+  int64_t rendered = 0;     // frames of the stream, from the first render call
+  int64_t written = 0;      // frames of the output, each at its input frame when compensating
+  int64_t inputFrames = 0;  // read so far
   bool inputEnded = false;
+  // The latency of the frames since the start or the last change, known once a block of them was rendered.
+  int32_t latency = 0;
   bool latencyKnown = false;
-  int64_t toTrim = 0;
-  int64_t toFlush = 0;
+  size_t next = 0;
   for (;;) {
-    int64_t frames = inputEnded ? 0 : input.Read(buffers.interleaved.data(), chunkFrames);
+    for (; next < changes.size() && changes[next].frame == rendered; ++next) {
+      apply(changes[next]);
+      latencyKnown = false;
+    }
+    const int64_t room =
+        next < changes.size() ? std::min(chunkFrames, changes[next].frame - rendered) : chunkFrames;
+    int64_t frames = inputEnded ? 0 : input.Read(buffers.interleaved.data(), room);
     buffers.Deinterleave(frames);
-    inputEnded = inputEnded || frames < chunkFrames;
-    // The silence that flushes the latency follows the input's last frame, once the first chunk has
-    // shown how long the latency is.
+    inputFrames += frames;
+    if (!inputEnded && frames < room) {
+      inputEnded = true;
+      next = changes.size();  // a change beyond the frames there are does not come
+    }
+    // The silence that flushes the latency follows the input's last frame, once a block has shown how
+    // long the latency is.
     if (inputEnded && latencyKnown) {
-      const int64_t silence = std::min(chunkFrames - frames, toFlush);
+      const int64_t silence =
+          std::clamp<int64_t>(inputFrames + latency - rendered - frames, 0, room - frames);
       buffers.Silence(frames, silence);
       frames += silence;
-      toFlush -= silence;
     }
     if (frames == 0) break;
 
     audio.Render(buffers.inPointers.data(), buffers.outPointers.data(), frames, settings.blockFrames);
+    latency = settings.compensate ? std::max(0, controller.SignalLatency()) : 0;
+    latencyKnown = true;
 
-    if (!latencyKnown) {
-      latencyKnown = true;
-      if (settings.compensate) toTrim = toFlush = std::max(0, controller.SignalLatency());
+    // These frames of the stream are the output's from `first` on. Before what is written already: the
+    // start, or a latency grown at a change, whose first frames are dropped. Beyond it: a latency shrunk
+    // at a change, whose gap (the frames the instance still held as it changed) is silence.
+    const int64_t first = rendered - latency;
+    const int64_t dropped = std::clamp<int64_t>(written - first, 0, frames);
+    for (int64_t gap = first - written; gap > 0;) {
+      const int64_t part = std::min(gap, chunkFrames);
+      std::fill_n(buffers.interleaved.begin(), part * input.Channels(), 0.0f);
+      output.Write(buffers.interleaved.data(), part);
+      written += part;
+      gap -= part;
     }
-    const int64_t trimmed = std::min(toTrim, frames);
-    toTrim -= trimmed;
-    buffers.Interleave(trimmed, frames);
-    output.Write(buffers.interleaved.data(), frames - trimmed);
-    result.frames += frames - trimmed;
-    progress.Update(result.frames);
+    buffers.Interleave(dropped, frames);
+    output.Write(buffers.interleaved.data(), frames - dropped);
+    written += frames - dropped;
+    rendered += frames;
+    progress.Update(written);
   }
+  OfflineResult result;
+  result.frames = written;
   result.latency = controller.SignalLatency();
   result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;

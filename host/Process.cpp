@@ -1,6 +1,7 @@
 // `aaxhost process` and `aaxhost state`: an instance set up from a state file and settings, then a file
 // rendered through it, or its state saved.
 #include <cstdio>
+#include <optional>
 
 #include "host/AudioFile.h"
 #include "host/AudioThread.h"
@@ -10,6 +11,9 @@
 #include "host/Instance.h"
 #include "host/Module.h"
 #include "host/OfflineProcess.h"
+#include "host/OutputFile.h"
+#include "host/SameFile.h"
+#include "host/SampleRates.h"
 #include "host/StateFile.h"
 #include "host/StemFormats.h"
 
@@ -39,44 +43,75 @@ void PrintSummary(const OfflineResult& result, int sampleRate) {
                result.wallSeconds > 0 ? seconds / result.wallSeconds : 0.0, result.latency);
 }
 
+// A rate the host runs instances at, and changes at frames the input has; before any work.
+void CheckInput(const CommandLine& line, const SoundFileReader& input, const std::string& path) {
+  if (!IsAcceptedSampleRate(input.SampleRate()))
+    throw HostError(path + " is at " + std::to_string(input.SampleRate()) +
+                    " Hz; the host runs instances at " + std::to_string(int(kMinSampleRate)) + " to " +
+                    std::to_string(int(kMaxSampleRate)) + " Hz");
+  for (const ParameterChange& change : line.changes)
+    if (change.frame >= input.Frames())
+      throw UsageError("--change " + std::to_string(change.frame) + " " + change.setting.name + ": frame " +
+                       std::to_string(change.frame) + " is past the end of " + path + ", which has " +
+                       std::to_string(input.Frames()) + " frames");
+}
+
 }  // namespace
 
 int RunProcess(const CommandLine& line) {
+  const std::string& inPath = line.arguments[1];
+  const std::string& outPath = line.arguments[2];
+  RefuseSameFile({{"IN", inPath, false},
+                  {"OUT", outPath, true},
+                  {"--state-in", line.stateIn, false},
+                  {"--state-out", line.stateOut, true}});
   const Module module(line.arguments[0]);
-  SoundFileReader input(line.arguments[1]);
-  const AAX_CRenderProc renderProc = RenderProcFor(module.Effect(), input.Channels(), line.arguments[1]);
+  SoundFileReader input(inPath);
+  CheckInput(line, input, inPath);
+  const AAX_CRenderProc renderProc = RenderProcFor(module.Effect(), input.Channels(), inPath);
 
   HostController controller(input.SampleRate());
   Instance instance(module.Effect(), controller);
   instance.SetUp(line);
   if (line.bypass) instance.SetMasterBypass(true);
+  for (const ParameterChange& change : line.changes) instance.FindParameter(change.setting.name);
 
-  SoundFileWriter output(line.arguments[2], input.Channels(), input.SampleRate());
+  // Every output ready to be written before the work; committed only once all of them are complete.
+  SoundFileWriter output(outPath, input.Channels(), input.SampleRate());
+  std::optional<OutputFile> state;
+  if (!line.stateOut.empty()) state.emplace(line.stateOut);
   OfflineResult result;
   {
     AudioThread audio(renderProc, instance.Effect(), input.Channels());
-    result = ProcessOffline(input, output, audio, controller, {line.blockFrames, line.compensate});
+    result =
+        ProcessOffline(input, output, audio, controller, {line.blockFrames, line.compensate}, line.changes,
+                       [&instance](const ParameterChange& change) { instance.Automate(change.setting); });
   }
-
-  if (line.stateOut.empty()) {
-    output.Commit();
-  } else {
-    PendingFile state(line.stateOut);
+  output.Finish();
+  if (state) {
     const std::vector<uint8_t> chunk = instance.SaveState();
-    state.WriteAll(chunk.data(), chunk.size());
-    output.Commit();
-    state.Commit();
+    state->WriteAll(chunk.data(), chunk.size());
   }
+  output.Commit();
+  if (state) state->Commit();
+
+  if (const int64_t missing = input.MissingFrames(); missing > 0)
+    std::fprintf(stderr, "aaxhost: %s is cut short: %lld of the frames its header states were not there\n",
+                 inPath.c_str(), static_cast<long long>(missing));
+  output.ReportChangedSamples();
   PrintSummary(result, input.SampleRate());
   return 0;
 }
 
 int RunState(const CommandLine& line) {
+  RefuseSameFile({{"--state-in", line.stateIn, false}, {"--out", line.out, true}});
   const Module module(line.arguments[0]);
   HostController controller(kStateSampleRate);
   Instance instance(module.Effect(), controller);
+  OutputFile out(line.out);
   instance.SetUp(line);
   const std::vector<uint8_t> chunk = instance.SaveState();
-  WriteFileAtomically(line.out, chunk.data(), chunk.size());
+  out.WriteAll(chunk.data(), chunk.size());
+  out.Commit();
   return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "host/Commands.h"
 #include "host/HostError.h"
+#include "host/OutputFile.h"
 
 namespace {
 
@@ -29,6 +30,12 @@ int main(int argc, char** argv) {
     std::fputs(UsageText(CommandTable()).c_str(), stderr);
     return kUsageStatus;
   }
+  for (const char* help : {"--help", "-h", "help"})
+    if (std::strcmp(args[1], help) == 0) {
+      std::fputs(UsageText(CommandTable()).c_str(), stdout);
+      return 0;
+    }
+  RemovePendingFilesOnSignals();
   const CommandEntry* command = nullptr;
   for (const CommandEntry& entry : CommandTable())
     if (entry.name == args[1]) command = &entry;

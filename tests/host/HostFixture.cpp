@@ -1,6 +1,7 @@
 #include "tests/host/HostFixture.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sndfile.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -77,8 +78,10 @@ Audio ReadAudio(const std::filesystem::path& path) {
   }
   audio.channels = info.channels;
   audio.sampleRate = info.samplerate;
-  audio.samples.resize(size_t(info.frames * info.channels));
-  EXPECT_EQ(sf_readf_float(file, audio.samples.data(), info.frames), info.frames);
+  // Read to the end: a file written in one pass may not know its length.
+  std::vector<float> block(size_t(4096 * info.channels));
+  for (sf_count_t got; (got = sf_readf_float(file, block.data(), 4096)) > 0;)
+    audio.samples.insert(audio.samples.end(), block.begin(), block.begin() + got * info.channels);
   sf_close(file);
   return audio;
 }
@@ -164,7 +167,31 @@ HostRun HostTest::Finish(pid_t child) const {
     const std::vector<uint8_t> bytes = ReadBytes(path);
     return std::string(bytes.begin(), bytes.end());
   };
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text(root / "stdout"), text(root / "stderr")};
+  const int shellStatus = WIFEXITED(status)     ? WEXITSTATUS(status)
+                          : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                                : -1;
+  return {shellStatus, text(root / "stdout"), text(root / "stderr")};
+}
+
+HostRun HostTest::RunAs(uid_t user, gid_t group, const std::vector<std::string>& args) const {
+  const std::string outPath = (root / "stdout").string(), errPath = (root / "stderr").string();
+  std::vector<char*> argv{const_cast<char*>(AAXHOST)};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  std::filesystem::permissions(root, std::filesystem::perms::all, std::filesystem::perm_options::add);
+  std::filesystem::permissions(folder, std::filesystem::perms::all, std::filesystem::perm_options::add);
+  const pid_t child = fork();
+  if (child == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0 ||
+        chdir(folder.c_str()) != 0 || setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0)
+      _exit(126);
+    execve(AAXHOST, argv.data(), environ);
+    _exit(127);
+  }
+  return Finish(child);
 }
 
 Audio HostTest::Process(const std::string& in, const std::vector<std::string>& options,

@@ -10,7 +10,7 @@
 #include <vector>
 
 struct HostRun {
-  int status;
+  int status;  // as a shell gives it: 128 + N for a run ended by signal N
   std::string out;
   std::string err;
 };
@@ -57,6 +57,8 @@ class HostTest : public ::testing::Test {
   pid_t Start(const std::vector<std::string>& args) const;
   // Waits for the started run to end.
   HostRun Finish(pid_t child) const;
+  // The same as another user (the test runs as root), in a folder that user may write.
+  HostRun RunAs(uid_t user, gid_t group, const std::vector<std::string>& args) const;
 
   // `process` with the module, expected to succeed; returns what it wrote.
   Audio Process(const std::string& in, const std::vector<std::string>& options,
