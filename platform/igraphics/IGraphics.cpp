@@ -233,6 +233,8 @@ void IGraphics::ReleaseCapture(float x, float y, const IMouseMod& mod) {
 }
 
 void IGraphics::OnMouseDrag(float x, float y, const IMouseMod& mod) {
+  // A pointer beyond every number (a scripted host's) has no position to move from or to.
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
   const float dX = x - lastX;
   const float dY = y - lastY;
   lastX = x;
