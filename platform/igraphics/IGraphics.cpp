@@ -189,6 +189,10 @@ void IGraphics::HideBubble() {
   if (bubble) bubble->Hide();
 }
 
+void IGraphics::OnIdle() {
+  if (bubble && captured == nullptr && bubble->HasStoodItsTime()) bubble->Hide();
+}
+
 IControl* IGraphics::HitTest(float x, float y) const {
   if (cornerResizer && cornerResizer->IsHit(x, y)) return cornerResizer.get();
   for (auto it = controls.rbegin(); it != controls.rend(); ++it)

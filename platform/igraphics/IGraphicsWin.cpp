@@ -177,6 +177,7 @@ bool IGraphicsWin::DrawToPNG(const char* path) {
 }
 
 void IGraphicsWin::OnDisplayTick() {
+  OnIdle();
   if (!window || window->display == nullptr) return;
   Display* display = window->display;
   while (window && XPending(display) > 0) {

@@ -334,4 +334,27 @@ TEST(EditorGestures, AValueThatIsNotANumberFromAControlReachesNoParameterAndTheC
   }
 }
 
+TEST(EditorGestures, ABubbleAWheelNotchShowsGoesByItselfWhileOneAHeldKnobShowsStays) {
+  constexpr int kHold = IBubbleControl::kHoldMs;
+  EditorHost host;
+  host.Open();
+  const auto [x, y] = host.Centre(kHighGain);
+  host.driver.Wheel(x, y, 1);
+  ASSERT_TRUE(host.Bubble().IsShowing());
+  EXPECT_EQ(host.Bubble().GetText(), "3dB");
+  host.AdvanceTimers(kHold / 2);
+  EXPECT_TRUE(host.Bubble().IsShowing());
+  host.AdvanceTimers(kHold / 2 + 20);
+  EXPECT_FALSE(host.Bubble().IsShowing());
+
+  const auto [levelX, levelY] = host.Centre(kLevel);
+  host.driver.Press(levelX, levelY);
+  host.driver.Move(levelX, levelY - 40.f);
+  ASSERT_TRUE(host.Bubble().IsShowing());
+  host.AdvanceTimers(3 * kHold);
+  EXPECT_TRUE(host.Bubble().IsShowing());
+  host.driver.Release(levelX, levelY - 40.f);
+  EXPECT_FALSE(host.Bubble().IsShowing());
+}
+
 }  // namespace
