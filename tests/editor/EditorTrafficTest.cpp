@@ -238,6 +238,21 @@ TEST(EditorTraffic, AutomationQueuesOneChangePerParameterAllocatingNothingAndThe
   EXPECT_EQ(host.Frame(kHighGain), 3);
 }
 
+TEST(EditorTraffic, ReleasingAnInstanceWithItsEditorOpenDeletesTheEditorAndNothingOfItRunsAfter) {
+  TestClock& clock = TestClock::Get();
+  gModuleInstance = win::CurrentModuleHandle();
+  {
+    InstanceHolder instance;
+    instance.Initialise();
+    iplug::igraphics::PlatformParent offScreen{0, 1.f};
+    ASSERT_NE(instance.plugin->OpenEditor(&offScreen), nullptr);
+    instance.Automate(kLevel, 12);
+    ASSERT_TRUE(instance.plugin->EditorIsOpen());
+  }
+  // The editor's timers went with it (the sanitizer build sees any use of what was freed).
+  clock.AdvanceAndRunTimers(5 * iplug::igraphics::IGEditorDelegate::kValueTimerMs);
+}
+
 TEST(EditorTraffic, OpeningAnEditorThatIsOpenLeavesItAsItIs) {
   EditorHost host;
   host.Open();
