@@ -102,15 +102,31 @@ struct OffScreen final : AAX_IViewContainer {
   }
 };
 
-// The chunk restored while the instance's editor is open, then drawn: the editor keeps a size it may
-// have, and the values stay numbers inside their ranges.
-void RestoreIntoAnOpenEditor(std::vector<uint8_t>& chunk) {
-  gModuleInstance = win::CurrentModuleHandle();
+// An instance with its editor open off-screen, for as long as it lives.
+struct PluginWithEditor {
+  PluginWithEditor() : gui((gModuleInstance = win::CurrentModuleHandle(), iplug::CreateGuiObject())) {
+    Require(gui->Initialize(plugin.effect) == AAX_SUCCESS, "the editor object refused its instance");
+    Require(gui->SetViewContainer(&container) == AAX_SUCCESS, "the editor did not open");
+  }
+  ~PluginWithEditor() {
+    gui->SetViewContainer(nullptr);
+    gui->DropReference();
+  }
+  PluginWithEditor(const PluginWithEditor&) = delete;
+  PluginWithEditor& operator=(const PluginWithEditor&) = delete;
+
   Plugin plugin;
-  AAX_IEffectGUI* gui = iplug::CreateGuiObject();
   OffScreen container;
-  Require(gui->Initialize(plugin.effect) == AAX_SUCCESS, "the editor object refused its instance");
-  Require(gui->SetViewContainer(&container) == AAX_SUCCESS, "the editor did not open");
+  AAX_IEffectGUI* gui;
+};
+
+// The chunk restored while the instance's editor is open, then drawn: the editor keeps a size it may
+// have, and the values stay numbers inside their ranges. Each input gets an instance of its own; one
+// editor kept open for the whole run keeps the images decoded, so that an input costs no decoding.
+void RestoreIntoAnOpenEditor(std::vector<uint8_t>& chunk) {
+  static PluginWithEditor keepsImagesDecoded;
+  PluginWithEditor open;
+  Plugin& plugin = open.plugin;
   plugin.Restore(chunk, kChunkId);
   auto& graphics = *static_cast<iplug::igraphics::IGraphicsWin*>(plugin.Kavr().GetUI());
   Require(plugin.Kavr().IsEditorSize({graphics.Width(), graphics.Height(), graphics.GetDrawScale()}),
@@ -121,8 +137,6 @@ void RestoreIntoAnOpenEditor(std::vector<uint8_t>& chunk) {
     Require(param.Value() >= param.GetMin() && param.Value() <= param.GetMax(),
             "a value restored under the open editor is outside its range");
   }
-  gui->SetViewContainer(nullptr);
-  gui->DropReference();
 }
 
 AAX_CTypeID BigEndian(const uint8_t* bytes) {
