@@ -1,13 +1,16 @@
 // Arbitrary bytes as a state chunk: SetStateChunk and CompareStateChunk on them, then what a host relies
-// on afterwards. The first byte says which identifier the chunk comes with: the plug-in's (even) or the
-// next four bytes (odd). The data is copied to a block of its exact size, so that the address sanitizer
-// sees any read past its end.
+// on afterwards, and the same bytes restored into an instance whose editor is open off-screen, drawn once.
+// The first byte says which identifier the chunk comes with: the plug-in's (even) or the next four bytes
+// (odd). The data is copied to a block of its exact size, so that the address sanitizer sees any read past
+// its end.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "platform/igraphics/IGraphicsWin.h"
+#include "platform/iplug/AAX_CEffectGUI_IPLUG.h"
 #include "platform/iplug/IPlugAAX.h"
 #include "plugin/Factory.h"
 
@@ -86,6 +89,56 @@ struct Plugin {
   AAX_CEffectParameters* effect;
 };
 
+// The host's side of an editor opened off-screen at 100 %.
+struct OffScreen final : AAX_IViewContainer {
+  uint64_t GetNativeWindow() const override { return 0; }
+  float GetScreenScale() const override { return 1.f; }
+  AAX_CBoolean HandleParameterMouseDown(AAX_CParamID, uint32_t) override { return 0; }
+  void BeginParameterGesture(AAX_CParamID) override {}
+  void EndParameterGesture(AAX_CParamID) override {}
+  void SetViewSize(float width, float height) override {
+    Require(std::isfinite(width) && std::isfinite(height) && width >= 0 && height >= 0,
+            "the editor told the host a view size that is no size");
+  }
+};
+
+// An instance with its editor open off-screen, for as long as it lives.
+struct PluginWithEditor {
+  PluginWithEditor() : gui((gModuleInstance = win::CurrentModuleHandle(), iplug::CreateGuiObject())) {
+    Require(gui->Initialize(plugin.effect) == AAX_SUCCESS, "the editor object refused its instance");
+    Require(gui->SetViewContainer(&container) == AAX_SUCCESS, "the editor did not open");
+  }
+  ~PluginWithEditor() {
+    gui->SetViewContainer(nullptr);
+    gui->DropReference();
+  }
+  PluginWithEditor(const PluginWithEditor&) = delete;
+  PluginWithEditor& operator=(const PluginWithEditor&) = delete;
+
+  Plugin plugin;
+  OffScreen container;
+  AAX_IEffectGUI* gui;
+};
+
+// The chunk restored while the instance's editor is open, then drawn: the editor keeps a size it may
+// have, and the values stay numbers inside their ranges. Each input gets an instance of its own; one
+// editor kept open for the whole run keeps the images decoded, so that an input costs no decoding.
+void RestoreIntoAnOpenEditor(std::vector<uint8_t>& chunk) {
+  static PluginWithEditor keepsImagesDecoded;
+  PluginWithEditor open;
+  Plugin& plugin = open.plugin;
+  plugin.Restore(chunk, kChunkId);
+  auto& graphics = *static_cast<iplug::igraphics::IGraphicsWin*>(plugin.Kavr().GetUI());
+  Require(plugin.Kavr().IsEditorSize({graphics.Width(), graphics.Height(), graphics.GetDrawScale()}),
+          "the open editor took a size it may not have");
+  Require(graphics.DrawToSurface() != nullptr, "the open editor did not draw");
+  for (int i = 0; i < kParamCount; ++i) {
+    const iplug::IParam& param = *plugin.Kavr().GetParam(i);
+    Require(param.Value() >= param.GetMin() && param.Value() <= param.GetMax(),
+            "a value restored under the open editor is outside its range");
+  }
+}
+
 AAX_CTypeID BigEndian(const uint8_t* bytes) {
   return (AAX_CTypeID(bytes[0]) << 24) | (AAX_CTypeID(bytes[1]) << 16) | (AAX_CTypeID(bytes[2]) << 8) |
          bytes[3];
@@ -132,5 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Plugin fresh;
   Require(fresh.Restore(saved, kChunkId) == AAX_SUCCESS, "a saved chunk was refused");
   Require(fresh.Save() == saved, "a saved chunk does not restore to itself");
+
+  RestoreIntoAnOpenEditor(chunk);
   return 0;
 }

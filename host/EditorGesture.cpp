@@ -11,6 +11,8 @@ namespace {
 
 // More notches than a person turns in one go; the bound keeps a typing slip from running for ever.
 constexpr int kMaxNotches = 1000;
+// Farther than a pointer travels across any screen; the bound keeps every step of a drag a finite point.
+constexpr double kMaxDragPoints = 100000;
 
 struct GestureSyntax {
   GestureKind kind;
@@ -69,9 +71,15 @@ EditorGesture ParseGesture(GestureKind kind, const std::string& text) {
   gesture.x = float(numbers[0]);
   gesture.y = float(numbers[1]);
 
+  const auto distance = [&](size_t i) {
+    if (std::abs(numbers[i]) > kMaxDragPoints)
+      throw problem(names[i] + " must be a distance from -" + std::to_string(int(kMaxDragPoints)) + " to " +
+                    std::to_string(int(kMaxDragPoints)) + " points");
+    return float(numbers[i]);
+  };
   switch (kind) {
     case GestureKind::Drag:
-      gesture.dy = float(numbers[2]);
+      gesture.dy = distance(2);
       break;
     case GestureKind::Wheel:
       if (numbers[2] != std::floor(numbers[2]) || std::abs(numbers[2]) > kMaxNotches)
@@ -80,8 +88,8 @@ EditorGesture ParseGesture(GestureKind kind, const std::string& text) {
       gesture.notches = int(numbers[2]);
       break;
     case GestureKind::ResizeDrag:
-      gesture.dx = float(numbers[2]);
-      gesture.dy = float(numbers[3]);
+      gesture.dx = distance(2);
+      gesture.dy = distance(3);
       break;
     default:
       break;

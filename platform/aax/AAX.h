@@ -4,7 +4,7 @@
 #include <cstdint>
 
 using AAX_Result = int32_t;
-using AAX_CTypeID = uint32_t;     // a four-character code, first character in the most significant byte
+using AAX_CTypeID = uint32_t;      // a four-character code, first character in the most significant byte
 using AAX_CParamID = const char*;  // a host parameter identifier
 using AAX_CBoolean = uint8_t;
 
@@ -18,7 +18,8 @@ enum : AAX_Result {
   // Codes of this stand-in alone.
   AAX_ERROR_CHUNK_TOO_SMALL = -20100,  // the host's chunk record has no room for the chunk
   AAX_ERROR_UNIMPLEMENTED = -20101,
-  AAX_ERROR_MODULE_IN_USE = -20102,  // objects of the module are still alive
+  AAX_ERROR_MODULE_IN_USE = -20102,        // objects of the module are still alive
+  AAX_ERROR_ALREADY_INITIALIZED = -20103,  // an object initialised before
 };
 
 constexpr AAX_CTypeID AAX_FourCharCode(const char (&code)[5]) {

@@ -27,7 +27,12 @@ void IBubbleControl::Show(const IControl& caller, const std::string& newText) {
   const float top = std::max(0.f, target.T - h);
   rect = {left, top, left + w, top + h};
   showing = true;
+  shownAt = Timer::Now();
   SetDirty();
+}
+
+bool IBubbleControl::HasStoodItsTime() const {
+  return showing && Timer::Now() - shownAt >= std::chrono::milliseconds(kHoldMs);
 }
 
 void IBubbleControl::Hide() {

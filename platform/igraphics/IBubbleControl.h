@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/igraphics/IControl.h"
+#include "platform/iplug/Timer.h"
 
 namespace iplug::igraphics {
 
@@ -12,6 +13,8 @@ class IBubbleControl final : public IControl {
   static constexpr float kMinWidth = 50.f;
   static constexpr float kMinHeight = 20.f;
   static constexpr float kPadding = 6.f;
+  // How long a bubble that no held control keeps stays up, in milliseconds.
+  static constexpr int kHoldMs = 1000;
 
   explicit IBubbleControl(const TextStyle& style = TextStyle());
 
@@ -19,6 +22,8 @@ class IBubbleControl final : public IControl {
   void Show(const IControl& caller, const std::string& text);
   void Hide();
   bool IsShowing() const { return showing; }
+  // User-interface thread: whether it has stood kHoldMs on the timers' clock.
+  bool HasStoodItsTime() const;
   const std::string& GetText() const { return text; }
   const TextStyle& GetStyle() const { return style; }
 
@@ -30,6 +35,7 @@ class IBubbleControl final : public IControl {
   TextStyle style;
   std::string text;
   bool showing = false;
+  iplug::Timer::Clock::time_point shownAt;
 };
 
 }  // namespace iplug::igraphics

@@ -42,6 +42,8 @@ void IControl::SetValueFromDelegate(double normalized) {
 }
 
 void IControl::SetValueFromUserInput(double normalized) {
+  // Not a position: the control keeps its value, and nothing reaches the parameter.
+  if (!std::isfinite(normalized)) return;
   value = std::clamp(normalized, 0.0, 1.0);
   SetDirty();
   if (delegate != nullptr && paramIdx >= 0) delegate->SendEditorValue(paramIdx, value);
@@ -87,6 +89,7 @@ void IBKnobControl::OnMouseUp(float, float, const IMouseMod&) {
 void IBKnobControl::OnMouseDrag(float, float, float dX, float dY, const IMouseMod& mod) {
   const double fine = (mod.S || mod.C) ? 10.0 : 1.0;
   const double travel = direction == EDirection::Vertical ? -dY : dX;
+  if (!std::isfinite(travel)) return;
   const double extent = direction == EDirection::Vertical ? rect.H() : rect.W();
   dragValue = std::clamp(dragValue + travel / (extent * gearing * fine), 0.0, 1.0);
   const double next = Quantised(dragValue);

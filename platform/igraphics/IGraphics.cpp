@@ -148,16 +148,19 @@ IControl* IGraphics::AddControl(std::unique_ptr<IControl> control, int tag, cons
 }
 
 int IGraphics::WindowWidth() const {
-  return int(float(width) * drawScale);
+  return WholeSize(double(float(width) * drawScale));
 }
 int IGraphics::WindowHeight() const {
-  return int(float(height) * drawScale);
+  return WholeSize(double(float(height) * drawScale));
 }
 
 void IGraphics::Resize(int newWidth, int newHeight, float newScale) {
-  width = newWidth;
-  height = newHeight;
-  drawScale = std::clamp(newScale, minScale, maxScale);
+  // What is not a size or a scale leaves the editor's own.
+  if (newWidth > 0 && newHeight > 0) {
+    width = newWidth;
+    height = newHeight;
+  }
+  if (!std::isnan(newScale)) drawScale = std::clamp(newScale, minScale, maxScale);
   if (cornerResizer) cornerResizer->Reposition();
   PlatformResize();
   SetAllDirty();
@@ -166,7 +169,7 @@ void IGraphics::Resize(int newWidth, int newHeight, float newScale) {
 }
 
 void IGraphics::SetScreenScale(float scale) {
-  if (scale <= 0.f || scale == screenScale) return;
+  if (!std::isfinite(scale) || scale <= 0.f || scale == screenScale) return;
   screenScale = scale;
   for (auto& control : controls) control->OnRescale();
   PlatformResize();
@@ -184,6 +187,10 @@ void IGraphics::ShowBubble(const IControl& caller, const std::string& text) {
 
 void IGraphics::HideBubble() {
   if (bubble) bubble->Hide();
+}
+
+void IGraphics::OnIdle() {
+  if (bubble && captured == nullptr && bubble->HasStoodItsTime()) bubble->Hide();
 }
 
 IControl* IGraphics::HitTest(float x, float y) const {
@@ -230,6 +237,8 @@ void IGraphics::ReleaseCapture(float x, float y, const IMouseMod& mod) {
 }
 
 void IGraphics::OnMouseDrag(float x, float y, const IMouseMod& mod) {
+  // A pointer beyond every number (a scripted host's) has no position to move from or to.
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
   const float dX = x - lastX;
   const float dY = y - lastY;
   lastX = x;

@@ -88,6 +88,9 @@ class IGraphics {
   // The bubble, placed for the caller.
   void ShowBubble(const IControl& caller, const std::string& text);
   void HideBubble();
+  // User-interface thread, at each tick of the display timer: a bubble that no held control keeps (one a
+  // wheel notch showed) goes by itself once it has stood its time.
+  void OnIdle();
 
   // --- Mouse input, positions in points (user-interface thread: the window's events, a host's scripted
   // events). A press on a bound control is offered to the host first.

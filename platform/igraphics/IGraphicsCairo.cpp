@@ -60,7 +60,15 @@ std::shared_ptr<const APIBitmap> IGraphicsCairo::DecodeBitmap(std::span<const un
 }
 
 void IGraphicsCairo::RenderInto(cairo_surface_t* target) {
+  // A surface cairo refused (too large, out of memory) draws nothing: drawing into its context in error
+  // would strand what each drawing call makes.
+  if (cairo_surface_status(target) != CAIRO_STATUS_SUCCESS) return;
   context = cairo_create(target);
+  if (cairo_status(context) != CAIRO_STATUS_SUCCESS) {
+    cairo_destroy(context);
+    context = nullptr;
+    return;
+  }
   cairo_set_source_rgb(context, 0, 0, 0);
   cairo_paint(context);
   const double scale = PixelScale();

@@ -11,6 +11,16 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace iplug::igraphics {
 
+// Beyond any side a drawing surface can have, in pixels; the back end refuses what it cannot hold.
+inline constexpr int kMaxWholeSize = 1 << 24;
+
+// A size in points or pixels as a whole number, truncated, for every input: NaN and sizes below 1 give 0,
+// sizes beyond kMaxWholeSize give kMaxWholeSize.
+inline int WholeSize(double size) {
+  if (!(size >= 1.0)) return 0;
+  return size >= double(kMaxWholeSize) ? kMaxWholeSize : int(size);
+}
+
 // Points of the unscaled editor: x to the right, y downward.
 struct IRECT {
   float L = 0.f, T = 0.f, R = 0.f, B = 0.f;

@@ -88,10 +88,10 @@ IGraphicsWin::~IGraphicsWin() {
 }
 
 int IGraphicsWin::SurfaceWidth() const {
-  return std::max(1, int(float(Width()) * PixelScale()));
+  return std::max(1, WholeSize(double(float(Width()) * PixelScale())));
 }
 int IGraphicsWin::SurfaceHeight() const {
-  return std::max(1, int(float(Height()) * PixelScale()));
+  return std::max(1, WholeSize(double(float(Height()) * PixelScale())));
 }
 
 unsigned long IGraphicsWin::ChildWindow() const {
@@ -172,10 +172,12 @@ cairo_surface_t* IGraphicsWin::DrawToSurface() {
 
 bool IGraphicsWin::DrawToPNG(const char* path) {
   cairo_surface_t* surface = DrawToSurface();
-  return surface != nullptr && cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS;
+  return surface != nullptr && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+         cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS;
 }
 
 void IGraphicsWin::OnDisplayTick() {
+  OnIdle();
   if (!window || window->display == nullptr) return;
   Display* display = window->display;
   while (window && XPending(display) > 0) {

@@ -54,7 +54,8 @@ class IGraphicsWin final : public IGraphicsCairo {
  private:
   struct Window;
 
-  // The display timer's tick: the window's events, then a redraw when something changed.
+  // The display timer's tick: a bubble that has stood its time goes, then the window's events and a redraw
+  // when something changed.
   void OnDisplayTick();
 
   std::unique_ptr<Window> window;

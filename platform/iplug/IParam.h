@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -73,9 +74,11 @@ class IParam {
   double ToNormalized(double value) const;
   double FromNormalized(double normalized) const;  // constrained
 
-  // Any thread: each value is stored and loaded whole.
+  // Any thread: each value is stored and loaded whole. A NaN is no value: the parameter keeps its own.
   double Value() const { return currentValue.load(std::memory_order_relaxed); }
-  void Set(double value) { currentValue.exchange(Constrain(value), std::memory_order_relaxed); }
+  void Set(double value) {
+    if (!std::isnan(value)) currentValue.exchange(Constrain(value), std::memory_order_relaxed);
+  }
   void SetNormalized(double normalized) { Set(FromNormalized(normalized)); }
   double GetNormalized() const { return ToNormalized(Value()); }
 

@@ -35,7 +35,9 @@ IPlugAAX::IPlugAAX(const CreationInfo& /*info*/, const PluginConfig& config)
 
 IPlugAAX::~IPlugAAX() = default;
 
-std::string IPlugAAX::HostParameterID(int paramIndex) { return std::to_string(paramIndex + 1); }
+std::string IPlugAAX::HostParameterID(int paramIndex) {
+  return std::to_string(paramIndex + 1);
+}
 
 int IPlugAAX::ParamIndexFromHostID(AAX_CParamID identifier) const {
   if (identifier == nullptr || *identifier == '\0') return -1;
@@ -48,15 +50,20 @@ int IPlugAAX::ParamIndexFromHostID(AAX_CParamID identifier) const {
   return index >= 0 && index < NParams() ? index : -1;
 }
 
+AAX_Result IPlugAAX::Initialize(AAX_IController* controller) {
+  if (masterBypass != nullptr) return AAX_ERROR_ALREADY_INITIALIZED;
+  return AAX_CIPlugParameters::Initialize(controller);
+}
+
 AAX_Result IPlugAAX::EffectInit() {
   InitialiseEffect();
   return AAX_SUCCESS;
 }
 
 void IPlugAAX::InitialiseEffect() {
-  auto bypass = std::make_unique<AAX_CParameter>(kMasterBypassID, "Master Bypass", AAX_EParameterType::Bool, 0.0,
-                                                 1.0, 0.0, std::make_unique<AAX_CLinearTaperDelegate>(0.0, 1.0),
-                                                 "", 0);
+  auto bypass =
+      std::make_unique<AAX_CParameter>(kMasterBypassID, "Master Bypass", AAX_EParameterType::Bool, 0.0, 1.0,
+                                       0.0, std::make_unique<AAX_CLinearTaperDelegate>(0.0, 1.0), "", 0);
   masterBypass = bypass.get();
   AddParameter(std::move(bypass));
 
@@ -65,9 +72,10 @@ void IPlugAAX::InitialiseEffect() {
     if (param.Type() == IParam::kTypeNone) continue;
     const bool isDouble = param.Type() == IParam::kTypeDouble;
     auto hostParameter = std::make_unique<AAX_CParameter>(
-        HostParameterID(i), param.GetName(), isDouble ? AAX_EParameterType::Double : AAX_EParameterType::Integer,
-        param.GetMin(), param.GetMax(), param.GetDefault(), std::make_unique<ParamShapeTaper>(param),
-        isDouble ? param.GetLabel() : "", isDouble ? param.GetDisplayPrecision() : 0);
+        HostParameterID(i), param.GetName(),
+        isDouble ? AAX_EParameterType::Double : AAX_EParameterType::Integer, param.GetMin(), param.GetMax(),
+        param.GetDefault(), std::make_unique<ParamShapeTaper>(param), isDouble ? param.GetLabel() : "",
+        isDouble ? param.GetDisplayPrecision() : 0);
     hostParameter->SetNormalizedValue(param.GetNormalized());
     AddParameter(std::move(hostParameter));
   }

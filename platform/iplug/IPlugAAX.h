@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/aax/AAX_CEffectParameters.h"
-#include "platform/aax/AAX_Render.h"
 #include "platform/aax/AAX_IViewContainer.h"
+#include "platform/aax/AAX_Render.h"
 #include "platform/iplug/IPlugAPIBase.h"
 #include "platform/iplug/IPlugProcessor.h"
 
@@ -54,6 +54,10 @@ class IPlugAAX : public IPlugAPIBase, public IPlugProcessor, public AAX_CIPlugPa
   void BeginInformHostOfParamChange(int paramIdx) override;
   void EndInformHostOfParamChange(int paramIdx) override;
   bool OfferButtonPressToHost(int paramIdx, uint32_t modifiers) override;
+
+  // Main thread, the host's initialisation: once per instance. A second call is refused and changes
+  // nothing, so that the instance keeps one set of host parameters.
+  AAX_Result Initialize(AAX_IController* controller) override;
 
  protected:
   AAX_Result EffectInit() override;

@@ -29,7 +29,9 @@ IPluginBase::IPluginBase(const PluginConfig& config)
       bundleIdentifier(config.bundleIdentifier != nullptr ? config.bundleIdentifier : ""),
       midiInput(config.midiInput),
       midiOutput(config.midiOutput),
-      mpeSupport(config.mpeSupport) {}
+      mpeSupport(config.mpeSupport) {
+  SetEditorLimits({minWidth, maxWidth, minHeight, maxHeight});
+}
 
 std::string IPluginBase::GetPluginVersionString() const {
   char text[32];

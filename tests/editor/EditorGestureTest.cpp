@@ -2,6 +2,8 @@
 // on the switches, drags and wheel notches on the knobs, the corner handle, and what the host is told.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "tests/editor/EditorHost.h"
@@ -279,6 +281,80 @@ TEST(EditorGestures, TheCornerHandleTakesItsMouseOverColourWhileThePointerIsOver
   EXPECT_EQ(handle.CurrentColor(), (IColor{255, 0, 0, 0}));
   host.driver.Move(200, 600);
   EXPECT_EQ(handle.CurrentColor(), (IColor{10, 0, 0, 0}));
+}
+
+TEST(EditorGestures, APointerBeyondEveryNumberLeavesEachKnobAndItsParameterAtANumber) {
+  const struct {
+    ParamIndex param;
+    float dy;
+    double expected;  // normalised
+  } cases[] = {
+      {kLevel, 5e37f, 0},   {kLevel, -5e37f, 1},   {kOutput, 5e37f, 0},
+      {kOutput, -5e37f, 1}, {kHighGain, 5e37f, 0}, {kLowGain, -5e37f, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.param) + " by " + std::to_string(c.dy));
+    EditorHost host;
+    host.Open();
+    const auto [x, y] = host.Centre(c.param);
+    // The later steps of this drag lie at infinity, and the moves between them are not a number.
+    host.driver.Drag(x, y, 0, c.dy);
+    EXPECT_EQ(host.plugin->GetParam(c.param)->GetNormalized(), c.expected);
+    EXPECT_EQ(host.Control(c.param).GetValue(), c.expected);
+    for (const auto& [id, normalized] : host.controller.parameterChanges)
+      EXPECT_TRUE(std::isfinite(normalized)) << id;
+
+    const double before = host.Value(c.param);
+    const size_t told = host.controller.parameterChanges.size();
+    host.driver.Press(x, y);
+    host.driver.Move(x, std::numeric_limits<float>::quiet_NaN());
+    host.driver.Move(x, y - 100.f);
+    host.driver.Release(x, y - 100.f);
+    EXPECT_TRUE(std::isfinite(host.Value(c.param)));
+    if (c.expected == 1) {
+      EXPECT_EQ(host.Value(c.param), before);
+      EXPECT_EQ(host.controller.parameterChanges.size(), told);
+    }
+  }
+}
+
+TEST(EditorGestures, AValueThatIsNotANumberFromAControlReachesNoParameterAndTheControlKeepsItsValue) {
+  for (const double normalized :
+       {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    EditorHost host;
+    host.Open();
+    IBitmapControl& knob = host.Control(kLevel);
+    const double before = knob.GetValue();
+    knob.SetValueFromUserInput(normalized);
+    EXPECT_EQ(knob.GetValue(), before);
+    EXPECT_EQ(host.Value(kLevel), 6);
+    host.plugin->SendEditorValue(kLevel, normalized);
+    EXPECT_EQ(host.Value(kLevel), 6);
+    EXPECT_TRUE(host.controller.parameterChanges.empty());
+  }
+}
+
+TEST(EditorGestures, ABubbleAWheelNotchShowsGoesByItselfWhileOneAHeldKnobShowsStays) {
+  constexpr int kHold = IBubbleControl::kHoldMs;
+  EditorHost host;
+  host.Open();
+  const auto [x, y] = host.Centre(kHighGain);
+  host.driver.Wheel(x, y, 1);
+  ASSERT_TRUE(host.Bubble().IsShowing());
+  EXPECT_EQ(host.Bubble().GetText(), "3dB");
+  host.AdvanceTimers(kHold / 2);
+  EXPECT_TRUE(host.Bubble().IsShowing());
+  host.AdvanceTimers(kHold / 2 + 20);
+  EXPECT_FALSE(host.Bubble().IsShowing());
+
+  const auto [levelX, levelY] = host.Centre(kLevel);
+  host.driver.Press(levelX, levelY);
+  host.driver.Move(levelX, levelY - 40.f);
+  ASSERT_TRUE(host.Bubble().IsShowing());
+  host.AdvanceTimers(3 * kHold);
+  EXPECT_TRUE(host.Bubble().IsShowing());
+  host.driver.Release(levelX, levelY - 40.f);
+  EXPECT_FALSE(host.Bubble().IsShowing());
 }
 
 }  // namespace

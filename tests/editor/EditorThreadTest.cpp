@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -65,4 +66,64 @@ TEST(EditorThreads, ARestoreOnAnotherThreadReachesTheOpenEditorOnlyThroughTheEdi
   EXPECT_EQ(host.Graphics().Height(), height);
   EXPECT_EQ(host.Graphics().GetDrawScale(), scale);
   EXPECT_EQ(host.Frame(kLevel), 13);
+}
+
+// A host that creates its instances on a worker thread: the values still reach the editor, on the
+// editor's own thread.
+TEST(EditorThreads, AnInstanceCreatedOnAnotherThreadShowsAutomationInItsEditor) {
+  std::unique_ptr<EditorHost> host;
+  std::thread([&] { host = std::make_unique<EditorHost>(); }).join();
+  host->Open();
+  host->Automate(kLevel, 15);
+  host->AdvanceTimers(iplug::igraphics::IGEditorDelegate::kValueTimerMs);
+  EXPECT_EQ(host->Frame(kLevel), 16);
+}
+
+// The editor opened and closed on its thread while restores run on another: the editor's size and scale
+// cross between them whole, and the last restore's prefix is what the chunk holds in the end.
+TEST(EditorThreads, OpeningAndClosingTheEditorWhileRestoresRunKeepsTheLastRestoredSize) {
+  EditorHost host;
+  const std::vector<uint8_t> chunk = [&] {
+    std::vector<uint8_t> bytes(92);
+    AAX_SStateChunk record{92, AAX_FourCharCode("Kav1"), bytes.data()};
+    EXPECT_EQ(host.parameters->GetStateChunk(AAX_FourCharCode("Kav1"), &record), AAX_SUCCESS);
+    return bytes;
+  }();
+  const auto withPrefix = [&](int32_t width, int32_t height, float scale) {
+    std::vector<uint8_t> bytes = chunk;
+    std::memcpy(bytes.data(), &width, 4);
+    std::memcpy(bytes.data() + 4, &height, 4);
+    std::memcpy(bytes.data() + 8, &scale, 4);
+    return bytes;
+  };
+  std::vector<uint8_t> sizes[] = {withPrefix(300, 760, 1.5f), withPrefix(200, 400, 0.75f)};
+  std::atomic<bool> done{false};
+  std::thread restores([&] {
+    for (int i = 0; i < 400; ++i) {
+      std::vector<uint8_t>& bytes = sizes[i % 2];
+      const AAX_SStateChunk record{int32_t(bytes.size()), AAX_FourCharCode("Kav1"), bytes.data()};
+      host.parameters->SetStateChunk(AAX_FourCharCode("Kav1"), &record);
+    }
+    done = true;
+  });
+  while (!done) {
+    host.Open();
+    host.AdvanceTimers(iplug::igraphics::IGEditorDelegate::kValueTimerMs);
+    std::vector<uint8_t> written(92);
+    AAX_SStateChunk record{92, AAX_FourCharCode("Kav1"), written.data()};
+    host.parameters->GetStateChunk(AAX_FourCharCode("Kav1"), &record);
+    host.Close();
+  }
+  restores.join();
+  host.Open();
+  host.AdvanceTimers(iplug::igraphics::IGEditorDelegate::kValueTimerMs);
+  EXPECT_EQ(host.Graphics().Width(), 200);
+  EXPECT_EQ(host.Graphics().Height(), 400);
+  EXPECT_EQ(host.Graphics().GetDrawScale(), 0.75f);
+  host.Close();
+  std::vector<uint8_t> written(92);
+  AAX_SStateChunk record{92, AAX_FourCharCode("Kav1"), written.data()};
+  ASSERT_EQ(host.parameters->GetStateChunk(AAX_FourCharCode("Kav1"), &record), AAX_SUCCESS);
+  EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.begin() + 12),
+            std::vector<uint8_t>(sizes[1].begin(), sizes[1].begin() + 12));
 }

@@ -2,9 +2,13 @@
 // its own value, a restored state, and the editor's size in the state chunk.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include "tests/editor/EditorHost.h"
+#include "tests/engine/CountingAllocator.h"
 
 namespace {
 
@@ -125,6 +129,66 @@ TEST(EditorTraffic, ARestoreResizesTheOpenEditorWhenItsPrefixIsWholeAndPushesEve
   }
 }
 
+// Prefixes that are no size of this editor: each is neither applied nor remembered, while the chunk's
+// values are restored.
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+const Prefix kNoEditorSizes[] = {
+    {259, 658, kNaN},
+    {259, 658, kInfinity},
+    {259, 658, -1.f},
+    {259, 658, 0.25f},
+    {259, 658, 2.5f},
+    {-5, 658, 1.f},
+    {259, -5, 1.f},
+    {2000000000, 658, 1.f},
+    {100000, 100000, 2.f},
+    {16000, 16000, 2.f},
+    {128, 658, 1.f},
+    {259, 1317, 1.f},
+    {0x46464952, 0x0002a2fc, std::bit_cast<float>(0x45564157u)},  // "RIFF", a length, "WAVE": a WAV file
+};
+
+TEST(EditorTraffic, ARestoredPrefixThatIsNoSizeOfTheEditorLeavesTheOpenEditorAsItIsAndTheValuesAreRestored) {
+  for (const Prefix& stored : kNoEditorSizes) {
+    SCOPED_TRACE(std::to_string(stored.width) + " x " + std::to_string(stored.height) + " at " +
+                 std::to_string(stored.scale));
+    EditorHost host;
+    host.Open();
+    const size_t sizesTold = host.container.sizes.size();
+    Restore(host, stored, 9);
+    EXPECT_EQ(host.Value(kLevel), 9);
+    EXPECT_EQ(host.Frame(kLevel), 10);
+    EXPECT_EQ(host.Graphics().GetDrawScale(), 1.f);
+    EXPECT_EQ(host.Graphics().SurfaceWidth(), 259);
+    EXPECT_EQ(host.container.sizes.size(), sizesTold);
+    EXPECT_EQ(ChunkPrefix(host), (Prefix{259, 658, 1.f}));
+    // A click still reaches the control under it.
+    host.Click(kBypass);
+    EXPECT_EQ(host.Value(kBypass), 0);
+    host.Close();
+    EXPECT_EQ(ChunkPrefix(host), (Prefix{259, 658, 1.f}));
+  }
+}
+
+TEST(EditorTraffic, ARestoredPrefixThatIsNoSizeOfTheEditorIsNotRememberedForTheNextOpening) {
+  for (const Prefix& stored : kNoEditorSizes) {
+    SCOPED_TRACE(std::to_string(stored.width) + " x " + std::to_string(stored.height) + " at " +
+                 std::to_string(stored.scale));
+    EditorHost host;
+    Restore(host, {300, 760, 1.5f}, 3);
+    Restore(host, stored, 9);
+    EXPECT_EQ(host.Value(kLevel), 9);
+    EXPECT_EQ(ChunkPrefix(host), (Prefix{300, 760, 1.5f}));
+    host.Open();
+    EXPECT_EQ(host.Graphics().GetDrawScale(), 1.5f);
+    EXPECT_EQ(host.Graphics().Width(), 300);
+    float w = 0, h = 0;
+    host.gui->GetViewSize(&w, &h);
+    EXPECT_EQ(std::pair(w, h), std::pair(450.f, 1140.f));
+  }
+}
+
 TEST(EditorTraffic, ARestoreWithNoEditorOpenIsAppliedWhenTheEditorNextOpens) {
   EditorHost host;
   Restore(host, {259, 658, 0.75f}, 3);
@@ -151,6 +215,55 @@ TEST(EditorTraffic, ANewScreenScaleFetchesEveryImageAgainForItWithoutRunningTheL
   EXPECT_EQ(&host.Control(kLevel), &level);
   EXPECT_EQ(level.GetRECT(), (IRECT{51, 380, 207, 536}));
   EXPECT_EQ(graphics.SurfaceWidth(), 518);
+}
+
+TEST(EditorTraffic, AutomationQueuesOneChangePerParameterAllocatingNothingAndTheNewestValueWins) {
+  EditorHost host;
+  // No editor open: nothing is queued, and the editor takes every value when it opens.
+  CountAllocations() = true;
+  for (int i = 0; i < 100000; ++i) host.Automate(kLevel, i % 21);
+  host.Automate(kLevel, 15);
+  CountAllocations() = false;
+  EXPECT_EQ(AllocationCount().exchange(0), 0);
+  host.Open();
+  EXPECT_EQ(host.Frame(kLevel), 16);
+
+  CountAllocations() = true;
+  for (int i = 0; i < 100000; ++i) host.Automate(kHighGain, i % 4);
+  host.Automate(kHighGain, 2);
+  CountAllocations() = false;
+  EXPECT_EQ(AllocationCount().exchange(0), 0);
+  EXPECT_EQ(host.Frame(kHighGain), 2);
+  host.AdvanceTimers(iplug::igraphics::IGEditorDelegate::kValueTimerMs);
+  EXPECT_EQ(host.Frame(kHighGain), 3);
+}
+
+TEST(EditorTraffic, ReleasingAnInstanceWithItsEditorOpenDeletesTheEditorAndNothingOfItRunsAfter) {
+  TestClock& clock = TestClock::Get();
+  gModuleInstance = win::CurrentModuleHandle();
+  {
+    InstanceHolder instance;
+    instance.Initialise();
+    iplug::igraphics::PlatformParent offScreen{0, 1.f};
+    ASSERT_NE(instance.plugin->OpenEditor(&offScreen), nullptr);
+    instance.Automate(kLevel, 12);
+    ASSERT_TRUE(instance.plugin->EditorIsOpen());
+  }
+  // The editor's timers went with it (the sanitizer build sees any use of what was freed).
+  clock.AdvanceAndRunTimers(5 * iplug::igraphics::IGEditorDelegate::kValueTimerMs);
+}
+
+TEST(EditorTraffic, OpeningAnEditorThatIsOpenLeavesItAsItIs) {
+  EditorHost host;
+  host.Open();
+  const int controls = host.Graphics().NControls();
+  IGraphics* graphics = host.plugin->GetUI();
+  iplug::igraphics::PlatformParent offScreen{0, 1.f};
+  void* window = host.plugin->OpenEditor(&offScreen);
+  EXPECT_NE(window, nullptr);
+  EXPECT_EQ(host.plugin->OpenEditor(&offScreen), window);
+  EXPECT_EQ(host.plugin->GetUI(), graphics);
+  EXPECT_EQ(host.Graphics().NControls(), controls);
 }
 
 }  // namespace

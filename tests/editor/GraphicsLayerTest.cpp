@@ -1,5 +1,6 @@
 // The graphics layer on its own: fetching images from files by scale, the frame a value shows, the draw
 // order, the relayout flag, the first corner handle, hover tracking, fonts, and the framework's timers.
+#include <limits>
 #include <thread>
 
 #include "tests/editor/GraphicsFixture.h"
@@ -155,6 +156,48 @@ TEST(GraphicsLayer, AFontIsFoundAsAFileWhenTheModuleHasNoneAndAMissingOneFailsTo
   const TextStyle style{"Face", 14.f, kColorBlack};
   EXPECT_GT(delegate.Graphics().MeasureText(style, "-6dB").W(), 0.f);
   EXPECT_EQ(delegate.Graphics().MeasureText({"Missing", 14.f, kColorBlack}, "-6dB").W(), 0.f);
+}
+
+TEST(GraphicsLayer, WhatIsNoSizeOrScaleLeavesTheGraphicsObjectsOwnAndEverySizeInPixelsIsDefined) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const struct {
+    int width, height;
+    float scale;
+    int windowWidth, surfaceWidth;
+  } cases[] = {
+      {100, 100, nan, 150, 150}, {100, 100, inf, 200, 200}, {100, 100, -inf, 50, 50},
+      {-5, 0, 1.f, 100, 100},    {80, 90, 1.f, 80, 80},
+  };
+  for (const auto& c : cases) {
+    TestDelegate delegate;
+    delegate.Open();
+    IGraphicsWin& graphics = delegate.Graphics();
+    graphics.Resize(100, 100, 1.5f);
+    graphics.Resize(c.width, c.height, c.scale);
+    EXPECT_EQ(graphics.WindowWidth(), c.windowWidth) << c.width << " at " << c.scale;
+    EXPECT_EQ(graphics.SurfaceWidth(), c.surfaceWidth) << c.width << " at " << c.scale;
+    graphics.SetScreenScale(nan);
+    EXPECT_EQ(graphics.GetScreenScale(), 1.f);
+  }
+  EXPECT_EQ(WholeSize(std::numeric_limits<double>::quiet_NaN()), 0);
+  EXPECT_EQ(WholeSize(-3e9), 0);
+  EXPECT_EQ(WholeSize(129.5), 129);
+  EXPECT_EQ(WholeSize(5e9), kMaxWholeSize);
+}
+
+TEST(GraphicsLayer, ASurfaceTheBackEndRefusesDrawsNothingAndStrandsNothing) {
+  ScratchFolder folder;
+  folder.WriteStrip("S@2x.png", 40, 40, {kRed});
+  TestDelegate delegate;
+  delegate.graphicsFactory = [&delegate] { return new IGraphicsWin(delegate, 40000, 10, 60, 1.f); };
+  delegate.layout = [](IGraphics& graphics) {
+    for (int i = 0; i < 10; ++i)
+      graphics.AddControl(
+          std::make_unique<IBitmapControl>(float(i) * 20.f, 0.f, graphics.FetchBitmap("S.png", 1)));
+  };
+  delegate.Open();
+  // The leak checker of the sanitizer build sees what each draw would strand.
+  for (int frame = 0; frame < 5; ++frame) EXPECT_FALSE(delegate.Graphics().DrawToPNG("refused.png"));
 }
 
 TEST(GraphicsLayer, ATimerRunsOnlyOnItsOwnThreadOnceItsIntervalHasPassed) {

@@ -170,6 +170,10 @@ TEST_F(HostErrorsTest, EachFailureNamesItsProblemExitsWithItsStatusAndLeavesNoOu
       {"a resize drag without its vertical distance", editor({"--resize-drag", "250,650,10"}), 2,
        "expected X,Y,DX,DY"},
       {"part of a wheel notch", editor({"--wheel", "168,198,0.5"}), 2, "NOTCHES must be a whole number"},
+      {"a drag farther than any pointer goes", editor({"--drag", "129,458,5e37"}), 2,
+       "--drag 129,458,5e37: DY must be a distance from -100000 to 100000 points"},
+      {"a resize drag farther than any pointer goes", editor({"--resize-drag", "250,650,-2e5,10"}), 2,
+       "DX must be a distance from -100000 to 100000 points"},
       // Last on the line: an option followed by another takes it as its value.
       {"a click without its point", editor({"--click"}), 2, "--click needs X,Y"},
       {"an option the editor does not have", editor({"--tap", "128,31"}), 2, "editor has no option --tap"},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "tests/plugin/FreedBlocks.h"
 #include "tests/plugin/TestInstance.h"
 
@@ -24,6 +26,27 @@ TEST(Factory, TheLastDropReferenceDestroysTheInstance) {
   LastFreedBlock().store(nullptr);
   EXPECT_EQ(parameters->DropReference(), 0u);
   EXPECT_EQ(LastFreedBlock().load(), whole);
+}
+
+TEST(Factory, WhenTheInstanceCannotBeAllocatedOrBuiltTheHostGetsNullAndTheFactoryStaysUsable) {
+  const struct {
+    const char* what;
+    std::size_t refused;
+  } cases[] = {
+      {"no memory for the instance", sizeof(KAVR)},
+      {"no memory for a parameter while it is built", sizeof(iplug::IParam)},
+  };
+  for (const auto& c : cases) {
+    RefusedAllocationSize() = c.refused;
+    AAX_CEffectParameters* parameters = CreateParametersObject();
+    RefusedAllocationSize() = 0;
+    EXPECT_EQ(parameters, nullptr) << c.what;
+    // The factory's lock was left: a creation on another thread goes through.
+    AAX_CEffectParameters* next = nullptr;
+    std::thread([&next] { next = CreateParametersObject(); }).join();
+    ASSERT_NE(next, nullptr) << c.what;
+    next->DropReference();
+  }
 }
 
 TEST(Factory, TheModuleEntryRecordsTheHandleForEveryReason) {
@@ -51,7 +74,8 @@ TEST(FactoryDeathTest, UnloadingDeletesTheFactoryLockOnlyWhenItWasCreated) {
         const win::CriticalSectionCounts created = win::GetCriticalSectionCounts();
         win::RunUnloadList();
         const win::CriticalSectionCounts after = win::GetCriticalSectionCounts();
-        const bool once = created.initialized == before.initialized + 1 && after.deleted == before.deleted + 1;
+        const bool once =
+            created.initialized == before.initialized + 1 && after.deleted == before.deleted + 1;
         std::exit(once ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");

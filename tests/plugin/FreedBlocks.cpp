@@ -8,7 +8,13 @@ std::atomic<void*>& LastFreedBlock() {
   return block;
 }
 
+std::atomic<std::size_t>& RefusedAllocationSize() {
+  static std::atomic<std::size_t> size{0};
+  return size;
+}
+
 void* operator new(std::size_t size) {
+  if (size != 0 && size == RefusedAllocationSize().load()) throw std::bad_alloc();
   if (void* block = std::malloc(size ? size : 1)) return block;
   throw std::bad_alloc();
 }

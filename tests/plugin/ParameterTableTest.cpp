@@ -60,19 +60,19 @@ TEST(ParameterTable, StoredValuesAreConstrainedAsTheParameterKindSays) {
     double held;
   };
   const Case cases[] = {
-      {kOutput, 3.14159, 3.14159},     // not stepped
-      {kOutput, 20, 12},               // clamped above
-      {kOutput, -100, -96},            // clamped below
-      {kLevel, 20.6, 20},              // rounded, then clamped
-      {kLevel, 6.4, 6},                //
-      {kLevel, 25, 20},                //
-      {kHighGain, 1.4, 1},             //
-      {kHighGain, 1.5, 2},             // to the nearest step
-      {kLowGain, -3, 0},               //
-      {kSaturationCurve, 0.5, 0.5},    // no type, no step: only clamped
-      {kSaturationCurve, 0.7, 0.7},    //
-      {kSaturationCurve, 3, 1},        //
-      {kSaturationCurve, -1, 0},       //
+      {kOutput, 3.14159, 3.14159},   // not stepped
+      {kOutput, 20, 12},             // clamped above
+      {kOutput, -100, -96},          // clamped below
+      {kLevel, 20.6, 20},            // rounded, then clamped
+      {kLevel, 6.4, 6},              //
+      {kLevel, 25, 20},              //
+      {kHighGain, 1.4, 1},           //
+      {kHighGain, 1.5, 2},           // to the nearest step
+      {kLowGain, -3, 0},             //
+      {kSaturationCurve, 0.5, 0.5},  // no type, no step: only clamped
+      {kSaturationCurve, 0.7, 0.7},  //
+      {kSaturationCurve, 3, 1},      //
+      {kSaturationCurve, -1, 0},     //
   };
   for (const Case& c : cases) {
     InstanceHolder instance;
@@ -117,7 +117,8 @@ TEST(ParameterTable, DisplayTextsNameExactValuesAndOthersShowPlainNumbers) {
   };
   InstanceHolder instance;
   for (const Case& c : cases)
-    EXPECT_EQ(instance.plugin->GetParam(c.index)->GetDisplay(c.value), c.display) << c.index << " " << c.value;
+    EXPECT_EQ(instance.plugin->GetParam(c.index)->GetDisplay(c.value), c.display)
+        << c.index << " " << c.value;
 }
 
 TEST(ParameterTable, EveryLevelStepHasItsOwnDisplayText) {
@@ -142,6 +143,23 @@ TEST(ParameterTable, TheHostListsMasterBypassAndNineParametersButNoneForTheCurve
   EXPECT_TRUE(masterBypass);
   EXPECT_EQ(identifiers, (std::set<std::string>{"1", "2", "3", "4", "5", "6", "7", "9", "10"}));
   EXPECT_EQ(instance.parameters->FindParameter("8"), nullptr);
+}
+
+TEST(ParameterTable, ASecondInitialisationIsRefusedAndLeavesOneSetOfHostParameters) {
+  InstanceHolder instance;
+  instance.Initialise();
+  RecordingController second;
+  EXPECT_EQ(instance.parameters->Initialize(&second), AAX_ERROR_ALREADY_INITIALIZED);
+  EXPECT_EQ(instance.parameters->GetNumberOfParameters(), 10);
+  // The host's changes still reach the one record of each parameter.
+  ASSERT_EQ(instance.parameters->SetParameterNormalizedValue("5", 1.0), AAX_SUCCESS);
+  EXPECT_EQ(instance.plugin->GetParam(kLevel)->Value(), 20);
+  EXPECT_EQ(instance.parameters->SetParameterNormalizedValue(AAX_CEffectParameters::kMasterBypassID, 1.0),
+            AAX_SUCCESS);
+  int bypassRecords = 0;
+  for (int32_t i = 0; i < instance.parameters->GetNumberOfParameters(); ++i)
+    bypassRecords += std::string(instance.parameters->GetParameter(i)->Name()) == "Master Bypass";
+  EXPECT_EQ(bypassRecords, 1);
 }
 
 TEST(ParameterTable, HostParametersCarryNameRangeDefaultAndTaper) {
@@ -228,7 +246,8 @@ TEST(ParameterTable, TheFrameworkOrdersEditorLimits) {
 
 TEST(ParameterTable, SetupRaisesADegenerateMaximumAndTakesDecimalPlacesFromTheStep) {
   IParam p;
-  p.SetupDouble("x", 5, 2, 1, 0.25, "", IParam::kFlagsNone, "", IParam::ShapeLinear(), IParam::kUnitCustom, nullptr);
+  p.SetupDouble("x", 5, 2, 1, 0.25, "", IParam::kFlagsNone, "", IParam::ShapeLinear(), IParam::kUnitCustom,
+                nullptr);
   EXPECT_EQ(p.GetMax(), 2.25);
   EXPECT_EQ(p.Value(), 2.25);  // the default brought into the range
   EXPECT_EQ(p.GetDisplayPrecision(), 2);
