@@ -9,6 +9,7 @@ namespace {
 
 std::atomic<int> gInitializedSections{0};
 std::atomic<int> gDeletedSections{0};
+std::atomic<int> gContendedEntries{0};
 
 // Storage without a destructor: the loader runs the list from a static destructor, by which time a list
 // created after the loader (at the first registration) would already be destroyed.
@@ -24,7 +25,11 @@ void InitializeCriticalSection(CRITICAL_SECTION* section) {
   gInitializedSections.fetch_add(1);
 }
 
-void EnterCriticalSection(CRITICAL_SECTION* section) { section->mutex->lock(); }
+void EnterCriticalSection(CRITICAL_SECTION* section) {
+  if (section->mutex->try_lock()) return;
+  gContendedEntries.fetch_add(1);
+  section->mutex->lock();
+}
 
 void LeaveCriticalSection(CRITICAL_SECTION* section) { section->mutex->unlock(); }
 
@@ -53,7 +58,7 @@ void RunUnloadList() {
   for (auto it = list.rbegin(); it != list.rend(); ++it) (*it)();
 }
 
-CriticalSectionCounts GetCriticalSectionCounts() { return {gInitializedSections.load(), gDeletedSections.load()}; }
+CriticalSectionCounts GetCriticalSectionCounts() { return {gInitializedSections.load(), gDeletedSections.load(), gContendedEntries.load()}; }
 
 HINSTANCE CurrentModuleHandle() {
   Dl_info info{};

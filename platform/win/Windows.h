@@ -37,10 +37,12 @@ int RegisterAtUnload(void (*function)());
 // Runs the unload list; the module loader calls it after process detach.
 void RunUnloadList();
 
-// Counters for tests: critical sections created and deleted over the module's life.
+// Counters for tests: critical sections created and deleted over the module's life, and the entries that
+// found a section held by another thread and waited for it.
 struct CriticalSectionCounts {
   int initialized;
   int deleted;
+  int contended;
 };
 CriticalSectionCounts GetCriticalSectionCounts();
 

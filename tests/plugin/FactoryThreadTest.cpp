@@ -3,6 +3,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win/Windows.h"
+#include "tests/plugin/FreedBlocks.h"
 #include "tests/plugin/TestInstance.h"
 
 namespace {
@@ -25,6 +27,37 @@ TEST(FactoryThreads, InstancesCreatedAtOnceAreCompleteAndIndependent) {
   first->OnParamChange(kLevel);
   EXPECT_EQ(static_cast<KAVR*>(created[1])->GetEngineSettings().levelSteps.load(), 6);
   for (AAX_CEffectParameters* parameters : created) parameters->DropReference();
+}
+
+// Waits, by yielding, for something another thread does; no clock involved.
+template <class Condition>
+void WaitFor(Condition condition) {
+  while (!condition()) std::this_thread::yield();
+}
+
+TEST(FactoryThreads, ASecondConstructionWaitsUntilTheFirstIsComplete) {
+  AllocationGate& gate = AllocationGate::Get();
+  gate.Close(sizeof(KAVR));
+  AAX_CEffectParameters* first = nullptr;
+  AAX_CEffectParameters* second = nullptr;
+  std::thread a([&first] { first = CreateParametersObject(); });
+  WaitFor([&gate] { return gate.Arrivals() == 1; });  // a's construction has begun and is held
+
+  const int contendedBefore = win::GetCriticalSectionCounts().contended;
+  std::thread b([&second] { second = CreateParametersObject(); });
+  // b either waits for the factory's lock or begins a construction beside a's.
+  WaitFor([&gate, contendedBefore] {
+    return gate.Arrivals() == 2 || win::GetCriticalSectionCounts().contended > contendedBefore;
+  });
+  EXPECT_EQ(gate.Arrivals(), 1) << "a second construction began while the first was under way";
+  gate.Open();
+  a.join();
+  b.join();
+
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  first->DropReference();
+  second->DropReference();
 }
 
 }  // namespace
