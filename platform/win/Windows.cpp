@@ -31,7 +31,9 @@ void EnterCriticalSection(CRITICAL_SECTION* section) {
   section->mutex->lock();
 }
 
-void LeaveCriticalSection(CRITICAL_SECTION* section) { section->mutex->unlock(); }
+void LeaveCriticalSection(CRITICAL_SECTION* section) {
+  section->mutex->unlock();
+}
 
 void DeleteCriticalSection(CRITICAL_SECTION* section) {
   delete section->mutex;
@@ -58,7 +60,9 @@ void RunUnloadList() {
   for (auto it = list.rbegin(); it != list.rend(); ++it) (*it)();
 }
 
-CriticalSectionCounts GetCriticalSectionCounts() { return {gInitializedSections.load(), gDeletedSections.load(), gContendedEntries.load()}; }
+CriticalSectionCounts GetCriticalSectionCounts() {
+  return {gInitializedSections.load(), gDeletedSections.load(), gContendedEntries.load()};
+}
 
 HINSTANCE CurrentModuleHandle() {
   Dl_info info{};

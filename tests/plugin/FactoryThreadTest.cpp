@@ -13,7 +13,8 @@ TEST(FactoryThreads, InstancesCreatedAtOnceAreCompleteAndIndependent) {
   constexpr int kThreads = 8;
   std::vector<AAX_CEffectParameters*> created(kThreads, nullptr);
   std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) threads.emplace_back([&created, t] { created[size_t(t)] = CreateParametersObject(); });
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&created, t] { created[size_t(t)] = CreateParametersObject(); });
   for (std::thread& thread : threads) thread.join();
 
   for (AAX_CEffectParameters* parameters : created) {
