@@ -58,6 +58,7 @@ class KAVR final : public iplug::IPlugAAX {
                       Saturator<double>& right, const struct BlockSettings& block);
   void InitialiseEngine();
   void UpdateCoefficients(double hostRate, double pathRate);
+  void ClearPathRateHistories();
   void RecoverFromNonFiniteOutput(double hostRate, double pathRate);
 
   // The audio engine, in declaration order; L serves channel 0, R channel 1.
@@ -74,6 +75,10 @@ class KAVR final : public iplug::IPlugAAX {
 
   // The rates the coefficients were last computed for; NaN until the first block.
   double smootherRate, toneRate, pathRate;
+  // The oversampling factor of the last block processed (1 for the host rate, 2 for twice it). Neither a
+  // pass-through block, a host rate change nor ResetProcessing changes it: only processing at the other
+  // factor does. 1 at construction, when every history is empty anyway.
+  int32_t pathFactor = 1;
 };
 
 // The configuration the constructor hands to the framework.

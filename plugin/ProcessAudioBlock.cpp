@@ -110,13 +110,19 @@ void KAVR::UpdateCoefficients(double hostRate, double newPathRate) {
   }
 }
 
-// A non-finite sample (from a non-finite or overflowing input) would stay in every recursive history for the
-// rest of the instance's life. Clear the histories so that the next finite input is processed normally.
-void KAVR::RecoverFromNonFiniteOutput(double hostRate, double currentPathRate) {
+// Empties every block that runs at the path rate: the saturators, the post filters and the half-band stages.
+void KAVR::ClearPathRateHistories() {
   for (IirBlock* block : {static_cast<IirBlock*>(&postFilterL), static_cast<IirBlock*>(&postFilterR),
                           static_cast<IirBlock*>(&saturatorBL), static_cast<IirBlock*>(&saturatorBR),
                           static_cast<IirBlock*>(&saturatorAL), static_cast<IirBlock*>(&saturatorAR)})
     ClearHistory(*block);
+  for (HalfBandFir* stage : {&upsamplerL, &downsamplerL, &upsamplerR, &downsamplerR}) stage->Reset();
+}
+
+// A non-finite sample (from a non-finite or overflowing input) would stay in every recursive history for the
+// rest of the instance's life. Clear the histories so that the next finite input is processed normally.
+void KAVR::RecoverFromNonFiniteOutput(double hostRate, double currentPathRate) {
+  ClearPathRateHistories();
   for (ToneFilter* tone : {&toneFilterL, &toneFilterR}) {
     const double low = tone->smoothedLowComplement, high = tone->smoothedHigh;
     *tone = ToneFilter{};
@@ -125,7 +131,6 @@ void KAVR::RecoverFromNonFiniteOutput(double hostRate, double currentPathRate) {
   }
   toneRate = std::numeric_limits<double>::quiet_NaN();
   UpdateCoefficients(hostRate, currentPathRate);
-  for (HalfBandFir* stage : {&upsamplerL, &downsamplerL, &upsamplerR, &downsamplerR}) stage->Reset();
   dcBlockerL = DcBlocker{};
   dcBlockerR = DcBlocker{};
 }
@@ -357,6 +362,12 @@ void KAVR::ProcessAudioBlock(iplug::sample** inputs, iplug::sample** outputs, in
 
   const FlushSubnormalsInScope flushSubnormals;
   outputTrim = std::pow(10.0, -0.15);
+  // Histories made at the other path rate would meet the new rate's coefficients, and the half-band stages
+  // would resume from the last time oversampling was on: a burst. Start the path from empty instead.
+  if (block.oversampling.oversamplingFactor != pathFactor) {
+    ClearPathRateHistories();
+    pathFactor = block.oversampling.oversamplingFactor;
+  }
   UpdateCoefficients(hostRate, double(block.oversampling.oversamplingFactor) * hostRate);
   const bool oversampled = block.oversampling.oversampledSubsteps != 0;
   if (block.saturationCurve == 0) {

@@ -1,6 +1,7 @@
 // An instance driven directly through its per-block processor, and a look at its engine's state.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -57,6 +58,36 @@ inline Stereo Noise(int frames, double amplitude, unsigned seed) {
     s.right[size_t(i)] = uniform(random);
   }
   return s;
+}
+
+// Pink noise (a sum of one-pole filtered white noise, -3 dB per octave across the audio band), scaled to the
+// given peak over both channels.
+inline Stereo PinkNoise(int frames, double peak, unsigned seed) {
+  Stereo s(frames);
+  std::mt19937 random(seed);
+  std::normal_distribution<double> white(0.0, 1.0);
+  constexpr double kPoles[6] = {0.99886, 0.99332, 0.96900, 0.86650, 0.55000, -0.7616};
+  constexpr double kWeights[6] = {0.0555179, 0.0750759, 0.1538520, 0.3104856, 0.5329522, -0.0168980};
+  double largest = 0.0;
+  for (std::vector<double>* channel : {&s.left, &s.right}) {
+    double state[6] = {}, previous = 0.0;
+    for (double& v : *channel) {
+      const double w = white(random);
+      v = w * 0.5362 + previous;
+      for (int k = 0; k < 6; ++k) v += state[k] = kPoles[k] * state[k] + w * kWeights[k];
+      previous = w * 0.115926;
+      largest = std::max(largest, std::fabs(v));
+    }
+  }
+  for (std::vector<double>* channel : {&s.left, &s.right})
+    for (double& v : *channel) v *= peak / largest;
+  return s;
+}
+
+inline double Peak(const std::vector<double>& samples, int first, int last) {
+  double peak = 0.0;
+  for (int i = first; i < last; ++i) peak = std::max(peak, std::fabs(samples[size_t(i)]));
+  return peak;
 }
 
 // Runs frames [first, first + count) of the input through the plug-in's per-block processor.

@@ -54,6 +54,21 @@ TEST(ProcessAudioBlock, GivesTheBitsOfThePlainAlgorithmInEveryModeCurveAndRate) 
         {3300, kSaturationCurve, 0}},
        {1, 7, 128, 333}},
       {"odd rate", 22050.5, {{0, kOversampling, 1}, {1000, kOversampling, 0}}, {512}},
+      // Moved and moved back while passed through: no change of path rate; moved and left: one.
+      {"switches during pass-through",
+       48000,
+       {{0, kOversampling, 1},
+        {2000, kBypass, 0},
+        {2500, kOversampling, 0},
+        {3000, kOversampling, 1},
+        {3500, kBypass, 1},
+        {6000, kBypass, 0},
+        {6500, kOversampling, 0},
+        {7000, kBypass, 1},
+        {9000, kBypass, 0},
+        {9500, kOversampling, 1},
+        {10000, kBypass, 1}},
+       {256}},
       // Silence lets histories decay towards the offset's residue, where subnormal values would appear.
       {"silence", 48000, {}, {512}, {}, 0.0},
       {"silence, curve B", 44100, {{0, kSaturationCurve, 1}, {25000, kOversampling, 1}}, {480}, {}, 0.0},
@@ -104,6 +119,92 @@ TEST(ProcessAudioBlock, GivesTheBitsOfThePlainAlgorithmInEveryModeCurveAndRate) 
           !SameBits(out.right[size_t(i)], expected.right[size_t(i)]))
         ++mismatches;
     EXPECT_EQ(mismatches, 0);
+  }
+}
+
+// Renders the input in blocks of up to 512 frames at 48 kHz, with "Oversampling" set to `from` at the start
+// and to `to` before the frame `switchAt`.
+Stereo RenderWithSwitch(const Stereo& in, int channels, const std::vector<Change>& settings, int from, int to,
+                        int switchAt) {
+  InstanceHolder instance;
+  instance.Initialise(48000);
+  for (const Change& c : settings) instance.SetValue(c.index, c.value);
+  instance.SetValue(kOversampling, from);
+  KAVRInspector::Connect(*instance.plugin, channels);
+  instance.plugin->ResetProcessing();
+  Stereo out(in.Frames());
+  for (int frame = 0; frame < in.Frames();) {
+    if (frame == switchAt) instance.SetValue(kOversampling, to);
+    int length = std::min(512, in.Frames() - frame);
+    if (frame < switchAt) length = std::min(length, switchAt - frame);
+    Process(*instance.plugin, in, out, frame, length);
+    frame += length;
+  }
+  return out;
+}
+
+// A switch of "Oversampling" starts the path from empty: nothing in the 200 ms after it rises above what the
+// same settings give without a switch. (Carrying the histories across gave several times the peak.)
+TEST(ProcessAudioBlock, ASwitchOfOversamplingInEitherDirectionBringsNoBurst) {
+  struct Settings {
+    const char* name;
+    std::vector<Change> changes;
+  };
+  const Settings rows[] = {
+      {"defaults", {}},
+      {"Level 20, Gain 1", {{0, kLevel, 20}, {0, kGain, 1}}},
+      {"defaults, curve B", {{0, kSaturationCurve, 1}}},
+      {"Level 20, Gain 1, curve B", {{0, kLevel, 20}, {0, kGain, 1}, {0, kSaturationCurve, 1}}}};
+  constexpr int kAfter = 48000 / 5, kSettle = 48000 / 5;
+  const int switchFrames[] = {36000, 42000};
+  const Stereo stereo = PinkNoise(42000 + kAfter, 0.5, 1);
+  Stereo mono = stereo;
+  std::fill(mono.right.begin(), mono.right.end(), 0.0);
+  for (const Settings& row : rows)
+    for (int channels = 1; channels <= 2; ++channels) {
+      const Stereo& in = channels == 1 ? mono : stereo;
+      const auto peak = [&](const Stereo& out, int first, int last) {
+        return std::max(Peak(out.left, first, last), channels == 2 ? Peak(out.right, first, last) : 0.0);
+      };
+      // The steady peak: both modes without a switch, once past the start.
+      double steady = 0.0;
+      for (int mode = 0; mode < 2; ++mode)
+        steady = std::max(
+            steady, peak(RenderWithSwitch(in, channels, row.changes, mode, mode, -1), kSettle, in.Frames()));
+      for (int from = 0; from < 2; ++from)
+        for (int at : switchFrames) {
+          SCOPED_TRACE(testing::Message() << row.name << ", " << channels << " channel(s), "
+                                          << (from ? "on to off" : "off to on") << " at frame " << at);
+          const Stereo out = RenderWithSwitch(in, channels, row.changes, from, 1 - from, at);
+          EXPECT_LE(peak(out, at, at + kAfter), 1.1 * steady);
+        }
+    }
+}
+
+// Only processing at the other factor is a change of path rate: a pass-through between two processed blocks
+// (with "Oversampling" moved and moved back meanwhile) continues every history as if it had not been there.
+TEST(ProcessAudioBlock, APassThroughIsNoChangeOfPathRate) {
+  const Stereo in = PinkNoise(3000, 0.5, 2);
+  for (bool toggledMeanwhile : {false, true}) {
+    SCOPED_TRACE(toggledMeanwhile ? "toggled meanwhile" : "left alone");
+    Stereo outputs[2] = {Stereo(3000), Stereo(3000)};
+    for (int bypassed = 0; bypassed < 2; ++bypassed) {
+      InstanceHolder instance;
+      instance.SetValue(kOversampling, 1);
+      KAVRInspector::Connect(*instance.plugin, 2);
+      instance.plugin->ResetProcessing();
+      Process(*instance.plugin, in, outputs[bypassed], 0, 1000);
+      if (bypassed) {
+        instance.SetValue(kBypass, 0);
+        if (toggledMeanwhile) instance.SetValue(kOversampling, 0);
+        Process(*instance.plugin, in, outputs[bypassed], 1000, 500);
+        if (toggledMeanwhile) instance.SetValue(kOversampling, 1);
+        instance.SetValue(kBypass, 1);
+      }
+      Process(*instance.plugin, in, outputs[bypassed], 1000, 2000);
+    }
+    EXPECT_EQ(Bits(outputs[1].left), Bits(outputs[0].left));
+    EXPECT_EQ(Bits(outputs[1].right), Bits(outputs[0].right));
   }
 }
 

@@ -18,6 +18,7 @@ struct ReferenceChain {
   double outputTrim = 0.0;
   double denormalOffset = 1e-15;
   int latency = 0;
+  int pathFactor = 1;  // the oversampling factor of the last sample processed
 
   ReferenceChain() {
     for (HalfBandFir* stage : {&upsamplerL, &downsamplerL, &upsamplerR, &downsamplerR}) {
@@ -47,6 +48,21 @@ struct ReferenceChain {
     padSmoother.Snap(s.padGain.load());
   }
 
+  // A change of path rate starts the saturators, the post filters and the half-band stages from empty.
+  void ClearPathRateHistories() {
+    for (IirBlock* b : {static_cast<IirBlock*>(&postFilterL), static_cast<IirBlock*>(&postFilterR),
+                        static_cast<IirBlock*>(&saturatorBL), static_cast<IirBlock*>(&saturatorBR),
+                        static_cast<IirBlock*>(&saturatorAL), static_cast<IirBlock*>(&saturatorAR)}) {
+      b->x = b->y = 0.0;
+      b->x1 = b->x2 = b->x3 = b->x4 = b->x5 = 0.0;
+      b->y1 = b->y2 = b->y3 = b->y4 = b->y5 = 0.0;
+    }
+    upsamplerL.Reset();
+    downsamplerL.Reset();
+    upsamplerR.Reset();
+    downsamplerR.Reset();
+  }
+
   template <class Saturator>
   double Saturate(Saturator& sat, PostFilter& post, double in, double p, double d, double div1, double div2) {
     return post.ProcessSample(sat.ProcessSample((in * p) * d) / div1 / div2);
@@ -66,6 +82,10 @@ struct ReferenceChain {
     outputTrim = std::pow(10.0, -0.15);
     for (int i = 0; i < n; ++i) {
       const OversamplingCombination& o = *s.oversampling.load();
+      if (o.oversamplingFactor != pathFactor) {
+        ClearPathRateHistories();
+        pathFactor = o.oversamplingFactor;
+      }
       const double pathRate = double(o.oversamplingFactor) * rate;
       toneFilterL.ComputeCoefficients(rate);
       toneFilterR.ComputeCoefficients(rate);
