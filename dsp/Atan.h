@@ -28,9 +28,10 @@ constexpr double kLow[5] = {1.0698755618734451e-17, 2.26987774529616870924e-17, 
                             1.39033110312309984516e-17, 6.12323399573676603587e-17};
 // The polynomial: atan(r) = r - r (T0 z + T1 z^2 + ... + T11 z^12), z = r^2, fitted to atan for |r| up to
 // 0.41 with T0 as a sum of two doubles (its rounding would otherwise be the largest error).
-constexpr double kT[12] = {0.3333333333333333,   -0.1999999999999982,  0.1428571428566423,   -0.11111111105586546,
-                           0.09090908775051404,  -0.07692297000985325, 0.06666436180022643,  -0.05879059456206859,
-                           0.052314195296644675, -0.045560165735688864, 0.03468484669917052, -0.016412995839625924};
+constexpr double kT[12] = {0.3333333333333333,    -0.1999999999999982,  0.1428571428566423,
+                           -0.11111111105586546,  0.09090908775051404,  -0.07692297000985325,
+                           0.06666436180022643,   -0.05879059456206859, 0.052314195296644675,
+                           -0.045560165735688864, 0.03468484669917052,  -0.016412995839625924};
 constexpr double kT0Low = 1.7453431372238192e-17;
 static_assert(std::bit_cast<std::uint64_t>(kHigh[0]) == 0x3fcf5b75f92c80dd);
 static_assert(std::bit_cast<std::uint64_t>(kHigh[1]) == 0x3fddac670561bb4f);
@@ -107,7 +108,8 @@ KAVR_LANE_INLINE T AtanOf(T x) {
   T halfSum, halfError;
   TwoSum(a, 0.5 * a, halfSum, halfError);  // 1.5 a
   T sumHigh, sumError;
-  TwoSum(constants(0.0, 4.0, 2.0, 1.0, 1.0, 0.0), choose(Splat<T>(1.0), a, a, a, halfSum, a), sumHigh, sumError);
+  TwoSum(constants(0.0, 4.0, 2.0, 1.0, 1.0, 0.0), choose(Splat<T>(1.0), a, a, a, halfSum, a), sumHigh,
+         sumError);
   const T denominator = sumHigh;
   const T denominatorLow = sumError + Select(AndNot(upToOneHalf, upToOne), halfError, Splat<T>(0.0));
 
@@ -135,7 +137,7 @@ KAVR_LANE_INLINE T AtanOf(T x) {
   TwoSum(high, q, lead, leadError);
   TwoSum(lead, -cube, body, bodyError);
   T magnitude = body + (bodyError + (leadError + ((low + (delta - delta * z)) - tail)));
-  magnitude = Select(a < Splat<T>(0x1p-27), a, magnitude);                             // atan(x) rounds to x
+  magnitude = Select(a < Splat<T>(0x1p-27), a, magnitude);                            // atan(x) rounds to x
   magnitude = Select(a < Splat<T>(0x1p66), magnitude, Splat<T>(kHigh[4] + kLow[4]));  // and to pi/2
   return Select(x != x, x + x, WithSignOf(magnitude, x));
 }

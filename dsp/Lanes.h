@@ -66,8 +66,7 @@ KAVR_LANE_INLINE double Select(bool mask, double a, double b) {
   return mask ? a : b;
 }
 template <class T>
-  requires(!std::is_same_v<T, double>)
-KAVR_LANE_INLINE T Select(LaneInteger<T> mask, T a, T b) {
+requires(!std::is_same_v<T, double>) KAVR_LANE_INLINE T Select(LaneInteger<T> mask, T a, T b) {
   return mask ? a : b;
 }
 

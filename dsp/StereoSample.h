@@ -11,20 +11,9 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "dsp/Atan.h"
 #include "dsp/Lanes.h"
-#include "dsp/Tanh.h"
 
 using StereoSample = Lanes2;
-
-// The chain's own tanh and atan (Tanh.h, Atan.h): the stereo forms give each channel the bits of the
-// one-channel forms.
-inline StereoSample Tanh(StereoSample x) {
-  return TanhOf(x);
-}
-inline StereoSample Atan(StereoSample x) {
-  return AtanOf(x);
-}
 
 // Whether a != b in any lane (NaN differs from everything).
 inline bool AnyLaneDiffers(double a, double b) {

@@ -52,13 +52,13 @@ struct Function {
 };
 
 std::vector<Function> Functions() {
-  const std::vector<double> common = {0.0, -0.0, kTrueMin, -kTrueMin, 3 * kTrueMin, kMinNormal, -kMinNormal,
-                                      1e-300, -1e-300, kInf, -kInf, 1e300};
+  const std::vector<double> common = {0.0,         -0.0,   kTrueMin, -kTrueMin, 3 * kTrueMin, kMinNormal,
+                                      -kMinNormal, 1e-300, -1e-300,  kInf,      -kInf,        1e300};
   std::vector<double> tanhEdges = common, atanEdges = common;
   // tanh: x itself below 2^-55; expm1's reduction steps at multiples of ln2 / 4 (k = 0, -1, -2, -3 below
   // |x| = 1, 3 to 31 above); 2^-k stops counting from k = 20; saturation at 22.
-  for (double t : {0x1p-55, 0x1p-54, 0.5 * 0.34657359027997264, 0.5 * 1.0397207708399179, 0.5 * 1.7328679513998633,
-                   1.0, 19.06, 20.0 * 0.34657359027997264, 19.4, 22.0, 30.0, 710.0})
+  for (double t : {0x1p-55, 0x1p-54, 0.5 * 0.34657359027997264, 0.5 * 1.0397207708399179,
+                   0.5 * 1.7328679513998633, 1.0, 19.06, 20.0 * 0.34657359027997264, 19.4, 22.0, 30.0, 710.0})
     for (double x : {std::nextafter(t, 0.0), t, std::nextafter(t, kInf)}) {
       tanhEdges.push_back(x);
       tanhEdges.push_back(-x);
