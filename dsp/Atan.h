@@ -142,6 +142,17 @@ KAVR_LANE_INLINE T AtanOf(T x) {
   return Select(x != x, x + x, WithSignOf(magnitude, x));
 }
 
+// Eight lanes as two halves of four: on CPUs with AVX-512 the eight-lane form is slower than twice the
+// four-lane one (its many selects), and the lanes do not depend on one another.
+template <>
+KAVR_LANE_INLINE Lanes8 AtanOf(Lanes8 x) {
+  double lanes[8];
+  StoreLanes(lanes, x);
+  StoreLanes(lanes, AtanOf(LoadLanes<Lanes4>(lanes)));
+  StoreLanes(lanes + 4, AtanOf(LoadLanes<Lanes4>(lanes + 4)));
+  return LoadLanes<Lanes8>(lanes);
+}
+
 inline double Atan(double x) {
   return AtanOf(x);
 }

@@ -90,9 +90,8 @@ class ChainRun {
   // output is not finite (its output becomes zero).
   KAVR_LANE_INLINE RunResult Process(const HalfBandStages* stages) {
     if constexpr (kOversampled) {
-      StereoInterpolatingRun<kPasses * kRunFrames> upsampler(stages->upsamplerL, stages->upsamplerR, frames);
-      StereoHalfBandRun<kPasses * kRunFrames> downsampler(stages->downsamplerL, stages->downsamplerR,
-                                                          kPasses * frames);
+      StereoInterpolatingPairsRun<kRunFrames> upsampler(stages->upsamplerL, stages->upsamplerR);
+      StereoDecimatingRun<kRunFrames> downsampler(stages->downsamplerL, stages->downsamplerR);
       Schedule(&upsampler, &downsampler);
       upsampler.Finish(stages->upsamplerL, stages->upsamplerR);
       downsampler.Finish(stages->downsamplerL, stages->downsamplerR);
@@ -124,18 +123,31 @@ class ChainRun {
   int EndFrame(int group) const { return std::min(frames, (group + 1) * kGroupFrames); }
 
   // The input plus the offset, up-sampled with oversampling (each frame's second step takes a zero, and
-  // the factor 2 makes up the half that the zero steps leave out), scaled by pad and drive.
+  // the factor 2 makes up the half that the zero steps leave out), scaled by pad and drive. The group's
+  // up-sampled values are formed as many at a time as the lane type holds.
   template <class Upsampler>
   KAVR_LANE_INLINE void Drive(int group, Upsampler* upsampler) {
-    for (int i = FirstFrame(group); i < EndFrame(group); ++i) {
+    const int end = EndFrame(group);
+    for (int i = FirstFrame(group); i < end; ++i) {
       const StereoSample x = controls.offsets[i] + StereoSample{inL[i], inR[i]};
-      if constexpr (kOversampled) {
-        StereoSample first, second;
-        upsampler->Interpolate(x, first, second);
-        Scale(2 * i, 2.0 * first);
-        Scale(2 * i + 1, 2.0 * second);
-      } else {
+      if constexpr (kOversampled)
+        upsampler->Store(i, x);
+      else
         Scale(i, x);
+    }
+    if constexpr (kOversampled) {
+      StereoSample firsts[kGroupFrames], seconds[kGroupFrames];
+      const auto interpolate = [&]<class V>(int i) {
+        StoreLanes(&firsts[i - FirstFrame(group)][0], upsampler->template FirstOutputs<V>(i));
+        StoreLanes(&seconds[i - FirstFrame(group)][0], upsampler->template SecondOutputs<V>(i));
+      };
+      int i = FirstFrame(group);
+      for (; i + kLaneCount<Wide> / 2 <= end; i += kLaneCount<Wide> / 2)
+        interpolate.template operator()<Wide>(i);
+      for (; i < end; ++i) interpolate.template operator()<StereoSample>(i);
+      for (i = FirstFrame(group); i < end; ++i) {
+        Scale(2 * i, 2.0 * firsts[i - FirstFrame(group)]);
+        Scale(2 * i + 1, 2.0 * seconds[i - FirstFrame(group)]);
       }
     }
   }
@@ -170,13 +182,16 @@ class ChainRun {
       filtered[q] = blocks.postFilter.ProcessSample(shaped[q] / controls.driveOut[q] / controls.padOut[q]);
   }
 
-  // Of the two outputs of the decimating stage per frame the first is used, the second only stored.
+  // Of the two outputs of the decimating stage per frame the first is used, the second only stored. The
+  // group's outputs are formed as many at a time as the lane type holds.
   template <class Downsampler>
   KAVR_LANE_INLINE void Downsample(int group, Downsampler* downsampler) {
-    for (int i = FirstFrame(group); i < EndFrame(group); ++i) {
-      decimated[i] = downsampler->ProcessSample(filtered[2 * i]);
-      downsampler->Store(filtered[2 * i + 1]);
-    }
+    const int end = EndFrame(group);
+    for (int i = FirstFrame(group); i < end; ++i) downsampler->Store(i, filtered[2 * i], filtered[2 * i + 1]);
+    int i = FirstFrame(group);
+    for (; i + kLaneCount<Wide> / 2 <= end; i += kLaneCount<Wide> / 2)
+      StoreLanes(&decimated[i][0], downsampler->template FirstOutputs<Wide>(i));
+    for (; i < end; ++i) StoreLanes(&decimated[i][0], downsampler->template FirstOutputs<StereoSample>(i));
   }
 
   // Tone, output level and trim, polarity, DC blocking, the offset taken off. A sample that is not finite
