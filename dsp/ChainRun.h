@@ -138,8 +138,8 @@ class ChainRun {
     if constexpr (kOversampled) {
       StereoSample firsts[kGroupFrames], seconds[kGroupFrames];
       const auto interpolate = [&]<class V>(int i) {
-        StoreLanes(&firsts[i - FirstFrame(group)][0], upsampler->template FirstOutputs<V>(i));
-        StoreLanes(&seconds[i - FirstFrame(group)][0], upsampler->template SecondOutputs<V>(i));
+        StoreLanes(&firsts[i - FirstFrame(group)], upsampler->template FirstOutputs<V>(i));
+        StoreLanes(&seconds[i - FirstFrame(group)], upsampler->template SecondOutputs<V>(i));
       };
       int i = FirstFrame(group);
       for (; i + kLaneCount<Wide> / 2 <= end; i += kLaneCount<Wide> / 2)
@@ -171,9 +171,9 @@ class ChainRun {
   }
   template <class V>
   KAVR_LANE_INLINE void ShapeLanes(int q) {
-    const V x = LoadLanes<V>(&driven[q][0]);
-    const V v = LoadLanes<V>(&bandPassed[q][0]);
-    StoreLanes(&shaped[q][0], Saturator::Shape(x, v));
+    const V x = LoadLanes<V>(&driven[q]);
+    const V v = LoadLanes<V>(&bandPassed[q]);
+    StoreLanes(&shaped[q], Saturator::Shape(x, v));
   }
 
   // The waveshaper's output divided by drive and pad, through the post filter.
@@ -190,8 +190,8 @@ class ChainRun {
     for (int i = FirstFrame(group); i < end; ++i) downsampler->Store(i, filtered[2 * i], filtered[2 * i + 1]);
     int i = FirstFrame(group);
     for (; i + kLaneCount<Wide> / 2 <= end; i += kLaneCount<Wide> / 2)
-      StoreLanes(&decimated[i][0], downsampler->template FirstOutputs<Wide>(i));
-    for (; i < end; ++i) StoreLanes(&decimated[i][0], downsampler->template FirstOutputs<StereoSample>(i));
+      StoreLanes(&decimated[i], downsampler->template FirstOutputs<Wide>(i));
+    for (; i < end; ++i) StoreLanes(&decimated[i], downsampler->template FirstOutputs<StereoSample>(i));
   }
 
   // Tone, output level and trim, polarity, DC blocking, the offset taken off. A sample that is not finite

@@ -72,7 +72,7 @@ KAVR_LANE_INLINE V PolyphasePairSum(const StereoSample* q) {
   V sum{};
 #pragma GCC unroll 32
   for (int j = 31; j >= 0; --j)
-    sum = sum + HalfBandFir::kHalfBandTaps[j] * (LoadLanes<V>(&q[j][0]) + LoadLanes<V>(&q[-1 - j][0]));
+    sum = sum + HalfBandFir::kHalfBandTaps[j] * (LoadLanes<V>(&q[j]) + LoadLanes<V>(&q[-1 - j]));
   return sum;
 }
 
@@ -114,14 +114,14 @@ class StereoPairedRun {
   template <class V>
   KAVR_LANE_INLINE V FirstOutputs(int f) const {
     const int at = kHistory + f - HalfBandFir::kCentre / 2;
-    return (PolyphasePairSum<V>(second + at) + 0.5 * LoadLanes<V>(&first[at][0])) -
+    return (PolyphasePairSum<V>(second + at) + 0.5 * LoadLanes<V>(&first[at])) -
            LoadLanes<V>(firstOffsetLanes);
   }
   // The same for the second steps.
   template <class V>
   KAVR_LANE_INLINE V SecondOutputs(int f) const {
     const int at = kHistory + f - HalfBandFir::kCentre / 2;
-    return (PolyphasePairSum<V>(first + at + 1) + 0.5 * LoadLanes<V>(&second[at][0])) -
+    return (PolyphasePairSum<V>(first + at + 1) + 0.5 * LoadLanes<V>(&second[at])) -
            LoadLanes<V>(secondOffsetLanes);
   }
 
@@ -179,7 +179,7 @@ class StereoInterpolatingPairsRun : public StereoPairedRun<kMaxFrames> {
   KAVR_LANE_INLINE V FirstOutputs(int f) const {
     if (!zerosSettled) return Run::template FirstOutputs<V>(f);
     const int at = Run::kHistory + f - HalfBandFir::kCentre / 2;
-    return (LoadLanes<V>(zeroPairSumLanes) + 0.5 * LoadLanes<V>(&this->first[at][0])) -
+    return (LoadLanes<V>(zeroPairSumLanes) + 0.5 * LoadLanes<V>(&this->first[at])) -
            LoadLanes<V>(this->firstOffsetLanes);
   }
 

@@ -92,14 +92,15 @@ KAVR_LANE_INLINE T WithSignOf(T magnitude, T sign) {
   return FromBits<T>(BitsOf(magnitude) | (BitsOf(sign) & kSignBit));
 }
 
-// Loads and stores of a lane type from doubles in memory, without any alignment.
+// Loads and stores of a lane type from doubles in memory (or from lane values, whose doubles follow one
+// another), without any alignment.
 template <class T>
-KAVR_LANE_INLINE T LoadLanes(const double* p) {
+KAVR_LANE_INLINE T LoadLanes(const void* p) {
   T v;
   __builtin_memcpy(&v, p, sizeof v);
   return v;
 }
 template <class T>
-KAVR_LANE_INLINE void StoreLanes(double* p, T v) {
+KAVR_LANE_INLINE void StoreLanes(void* p, T v) {
   __builtin_memcpy(p, &v, sizeof v);
 }
