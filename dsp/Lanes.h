@@ -52,15 +52,19 @@ KAVR_LANE_INLINE constexpr T Splat(double value) {
     return T{} + value;
 }
 
+// Copies rather than std::bit_cast: the undefined-behaviour checker misreads the latter on vector types.
 template <class T>
 KAVR_LANE_INLINE LaneInteger<T> BitsOf(T x) {
-  return std::bit_cast<LaneInteger<T>>(x);
+  LaneInteger<T> bits;
+  __builtin_memcpy(&bits, &x, sizeof bits);
+  return bits;
 }
 template <class T>
 KAVR_LANE_INLINE T FromBits(LaneInteger<T> bits) {
-  return std::bit_cast<T>(bits);
+  T x;
+  __builtin_memcpy(&x, &bits, sizeof x);
+  return x;
 }
-
 // mask ? a : b lane by lane; a mask is what a comparison gives (bool, or all ones / all zeros per lane).
 KAVR_LANE_INLINE double Select(bool mask, double a, double b) {
   return mask ? a : b;
