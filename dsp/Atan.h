@@ -73,6 +73,34 @@ KAVR_LANE_INLINE T ProductError(T a, T b, T p) {
   return ((ah * bh - p) + ah * bl + al * bh) + al * bl;
 }
 
+// Which of the reductions each lane takes, by the magnitude a.
+template <class T>
+struct Ranges {
+  using Mask = decltype(T{} < T{});
+  KAVR_LANE_INLINE explicit Ranges(T a)
+      : reduced(a >= Splat<T>(0.125)),
+        upToQuarter(a < Splat<T>(0.4375)),    // reduced about 1/4
+        upToHalf(a < Splat<T>(0.6875)),       // about 1/2
+        upToOne(a < Splat<T>(1.1875)),        // about 1
+        upToOneHalf(a < Splat<T>(2.4375)) {}  // about 3/2, beyond that about infinity
+
+  // The value of each lane's case.
+  KAVR_LANE_INLINE T Choose(T below, T quarter, T half, T one, T oneHalf, T infinity) const {
+    return Select(
+        reduced,
+        Select(upToQuarter, quarter,
+               Select(upToHalf, half, Select(upToOne, one, Select(upToOneHalf, oneHalf, infinity)))),
+        below);
+  }
+  KAVR_LANE_INLINE T Constants(double below, double quarter, double half, double one, double oneHalf,
+                               double infinity) const {
+    return Choose(Splat<T>(below), Splat<T>(quarter), Splat<T>(half), Splat<T>(one), Splat<T>(oneHalf),
+                  Splat<T>(infinity));
+  }
+
+  Mask reduced, upToQuarter, upToHalf, upToOne, upToOneHalf;
+};
+
 }  // namespace atan_detail
 
 // atan, lane by lane. NaN gives NaN, ±inf gives ±pi/2, ±0 gives ±0.
@@ -85,33 +113,18 @@ template <class T>
 KAVR_LANE_INLINE T AtanOf(T x) {
   using namespace atan_detail;
   const T a = Abs(x);
-  const auto reduced = a >= Splat<T>(0.125);
-  const auto upToQuarter = a < Splat<T>(0.4375);  // reduced about 1/4
-  const auto upToHalf = a < Splat<T>(0.6875);     // reduced about 1/2
-  const auto upToOne = a < Splat<T>(1.1875);      // about 1
-  const auto upToOneHalf = a < Splat<T>(2.4375);  // about 3/2, beyond that about infinity
-  const auto choose = [&](T below, T quarter, T half, T one, T oneHalf, T infinity) {
-    return Select(
-        reduced,
-        Select(upToQuarter, quarter,
-               Select(upToHalf, half, Select(upToOne, one, Select(upToOneHalf, oneHalf, infinity)))),
-        below);
-  };
-  const auto constants = [&](double below, double quarter, double half, double one, double oneHalf,
-                             double infinity) {
-    return choose(Splat<T>(below), Splat<T>(quarter), Splat<T>(half), Splat<T>(one), Splat<T>(oneHalf),
-                  Splat<T>(infinity));
-  };
+  const Ranges<T> ranges(a);
   // Every numerator is exact: 4a - 1, 2a - 1, a - 1 and a - 1.5 lose nothing in their ranges.
-  const T numerator = choose(a, 4.0 * a - 1.0, 2.0 * a - 1.0, a - 1.0, a - 1.5, Splat<T>(-1.0));
+  const T numerator = ranges.Choose(a, 4.0 * a - 1.0, 2.0 * a - 1.0, a - 1.0, a - 1.5, Splat<T>(-1.0));
   // The denominator as an exact sum: 1, 4 + a, 2 + a, a + 1, 1 + 1.5 a, a.
   T halfSum, halfError;
   TwoSum(a, 0.5 * a, halfSum, halfError);  // 1.5 a
   T sumHigh, sumError;
-  TwoSum(constants(0.0, 4.0, 2.0, 1.0, 1.0, 0.0), choose(Splat<T>(1.0), a, a, a, halfSum, a), sumHigh,
-         sumError);
+  TwoSum(ranges.Constants(0.0, 4.0, 2.0, 1.0, 1.0, 0.0), ranges.Choose(Splat<T>(1.0), a, a, a, halfSum, a),
+         sumHigh, sumError);
   const T denominator = sumHigh;
-  const T denominatorLow = sumError + Select(AndNot(upToOneHalf, upToOne), halfError, Splat<T>(0.0));
+  const T denominatorLow =
+      sumError + Select(AndNot(ranges.upToOneHalf, ranges.upToOne), halfError, Splat<T>(0.0));
 
   const T q = numerator / denominator;
   const T product = q * denominator;
@@ -131,8 +144,8 @@ KAVR_LANE_INLINE T AtanOf(T x) {
   const T cubeError = ProductError(q, m, cube);
   const T tail = cubeError + q * (mError + (s1Rest + s2));
 
-  const T high = constants(0.0, kHigh[0], kHigh[1], kHigh[2], kHigh[3], kHigh[4]);
-  const T low = constants(0.0, kLow[0], kLow[1], kLow[2], kLow[3], kLow[4]);
+  const T high = ranges.Constants(0.0, kHigh[0], kHigh[1], kHigh[2], kHigh[3], kHigh[4]);
+  const T low = ranges.Constants(0.0, kLow[0], kLow[1], kLow[2], kLow[3], kLow[4]);
   T lead, leadError, body, bodyError;
   TwoSum(high, q, lead, leadError);
   TwoSum(lead, -cube, body, bodyError);

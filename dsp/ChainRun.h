@@ -137,20 +137,26 @@ class ChainRun {
     }
     if constexpr (kOversampled) {
       StereoSample firsts[kGroupFrames], seconds[kGroupFrames];
-      const auto interpolate = [&]<class V>(int i) {
-        StoreLanes(&firsts[i - FirstFrame(group)], upsampler->template FirstOutputs<V>(i));
-        StoreLanes(&seconds[i - FirstFrame(group)], upsampler->template SecondOutputs<V>(i));
-      };
       int i = FirstFrame(group);
       for (; i + kLaneCount<Wide> / 2 <= end; i += kLaneCount<Wide> / 2)
-        interpolate.template operator()<Wide>(i);
-      for (; i < end; ++i) interpolate.template operator()<StereoSample>(i);
+        Interpolate<Wide>(upsampler, i, firsts + (i - FirstFrame(group)), seconds + (i - FirstFrame(group)));
+      for (; i < end; ++i)
+        Interpolate<StereoSample>(upsampler, i, firsts + (i - FirstFrame(group)),
+                                  seconds + (i - FirstFrame(group)));
       for (i = FirstFrame(group); i < end; ++i) {
         Scale(2 * i, 2.0 * firsts[i - FirstFrame(group)]);
         Scale(2 * i + 1, 2.0 * seconds[i - FirstFrame(group)]);
       }
     }
   }
+  // Both steps' outputs of frame i and the ones after it, as many as V holds.
+  template <class V, class Upsampler>
+  KAVR_LANE_INLINE static void Interpolate(Upsampler* upsampler, int i, StereoSample* firsts,
+                                           StereoSample* seconds) {
+    StoreLanes(firsts, upsampler->template FirstOutputs<V>(i));
+    StoreLanes(seconds, upsampler->template SecondOutputs<V>(i));
+  }
+
   KAVR_LANE_INLINE void Scale(int pass, StereoSample x) {
     driven[pass] = (x * controls.padIn[pass]) * controls.driveIn[pass];
   }
