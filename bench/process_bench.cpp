@@ -1,11 +1,13 @@
-// ProcessAudioBlock on 512-frame stereo blocks at 48 kHz: ns per frame in each mode and curve, and the
-// pass-through. "x real time" is 1 s / (48000 x the time per frame). The "moving" cases change "Level" and
-// "High Gain" before every block, so that the drive and tone smoothers never settle.
+// ProcessAudioBlock on 512-frame stereo blocks at 48 kHz: ns per frame in each mode and curve on the widest
+// path this machine runs, the narrower paths, and the pass-through. "x real time" is 1 s / (48000 x the time
+// per frame). The "moving" cases change "Level" and "High Gain" before every block, so that the drive and
+// tone smoothers never settle.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
+#include "dsp/ChainPaths.h"
 #include "plugin/Factory.h"
 
 namespace {
@@ -16,13 +18,22 @@ constexpr double kRate = 48000.0;
 struct Mode {
   int oversampling, curve, processing;
   bool moving = false;
+  InstructionSet path = InstructionSet::kAvx512;  // the widest this machine runs, if not this one
 };
 
 void ProcessBlocks(benchmark::State& state, Mode mode) {
+  const InstructionSet widest = CurrentInstructionSet();
+  UseInstructionSet(mode.path);
+  if (CurrentInstructionSet() != mode.path && mode.path != InstructionSet::kAvx512) {
+    state.SkipWithError("this machine does not run the path");
+    return;
+  }
   KAVR* plugin = static_cast<KAVR*>(CreateParametersObject());
-  const std::pair<int, double> settings[] = {
-      {kOversampling, mode.oversampling}, {kSaturationCurve, mode.curve}, {kBypass, mode.processing},
-      {kGain, 1}, {kLevel, 12}};
+  const std::pair<int, double> settings[] = {{kOversampling, mode.oversampling},
+                                             {kSaturationCurve, mode.curve},
+                                             {kBypass, mode.processing},
+                                             {kGain, 1},
+                                             {kLevel, 12}};
   for (auto [index, value] : settings) {
     plugin->GetParam(index)->Set(value);
     plugin->OnParamChange(index);
@@ -34,7 +45,8 @@ void ProcessBlocks(benchmark::State& state, Mode mode) {
   for (int c = 0; c < 2; ++c) {
     in[c].resize(kFrames);
     out[c].resize(kFrames);
-    for (int i = 0; i < kFrames; ++i) in[c][size_t(i)] = 0.5 * std::sin(0.05 * i + c) + 0.2 * std::sin(0.9 * i);
+    for (int i = 0; i < kFrames; ++i)
+      in[c][size_t(i)] = 0.5 * std::sin(0.05 * i + c) + 0.2 * std::sin(0.9 * i);
   }
   double* inputs[2] = {in[0].data(), in[1].data()};
   double* outputs[2] = {out[0].data(), out[1].data()};
@@ -52,10 +64,11 @@ void ProcessBlocks(benchmark::State& state, Mode mode) {
     benchmark::ClobberMemory();
   }
   const double frames = double(state.iterations()) * kFrames;
-  state.counters["ns_per_frame"] = benchmark::Counter(frames, benchmark::Counter::kIsRate |
-                                                                  benchmark::Counter::kInvert);
+  state.counters["ns_per_frame"] =
+      benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["frames_per_s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
   plugin->DropReference();
+  UseInstructionSet(widest);
 }
 
 BENCHMARK_CAPTURE(ProcessBlocks, host_rate_curve_A, Mode{0, 0, 1});
@@ -65,5 +78,11 @@ BENCHMARK_CAPTURE(ProcessBlocks, oversampled_curve_B, Mode{1, 1, 1});
 BENCHMARK_CAPTURE(ProcessBlocks, pass_through, Mode{0, 0, 0});
 BENCHMARK_CAPTURE(ProcessBlocks, host_rate_curve_A_moving, Mode{0, 0, 1, true});
 BENCHMARK_CAPTURE(ProcessBlocks, oversampled_curve_A_moving, Mode{1, 0, 1, true});
+// The narrower paths, which other machines take.
+BENCHMARK_CAPTURE(ProcessBlocks, host_rate_curve_A_avx2, Mode{0, 0, 1, false, InstructionSet::kAvx2});
+BENCHMARK_CAPTURE(ProcessBlocks, oversampled_curve_A_avx2, Mode{1, 0, 1, false, InstructionSet::kAvx2});
+BENCHMARK_CAPTURE(ProcessBlocks, host_rate_curve_A_baseline, Mode{0, 0, 1, false, InstructionSet::kBaseline});
+BENCHMARK_CAPTURE(ProcessBlocks, oversampled_curve_A_baseline,
+                  Mode{1, 0, 1, false, InstructionSet::kBaseline});
 
 }  // namespace

@@ -63,82 +63,127 @@ struct HalfBandFir {
   }
 };
 
-// Two stages, one per channel, stepped together for a run of up to kMaxSteps steps with their values side
-// by side. The run starts from the stages' lines and offsets and writes them back when it finishes. Each
-// step stores its value just below the values the line keeps, so the line of every step of the run stays
-// in memory at once: the steps' sums do not wait on one another.
-template <int kMaxSteps>
-class StereoHalfBandRun {
+// The 32 tap pairs' sum of one or more lines at once, from a history split by the parity of its steps (see
+// StereoPairedRun): q[j] and q[-1 - j] are the two values of tap j's pair (h(2j + 1)), outermost pair
+// first. The lines of consecutive outputs lie one stereo value apart, so a lane type of 2n doubles forms n
+// outputs side by side, each summed in the order of HalfBandFir::PairSum.
+template <class V>
+KAVR_LANE_INLINE V PolyphasePairSum(const StereoSample* q) {
+  V sum{};
+#pragma GCC unroll 32
+  for (int j = 31; j >= 0; --j)
+    sum = sum + HalfBandFir::kHalfBandTaps[j] * (LoadLanes<V>(&q[j]) + LoadLanes<V>(&q[-1 - j]));
+  return sum;
+}
+
+// Two stages, one per channel, stepped in pairs of steps for a run of up to kMaxFrames frames. The stages'
+// histories are kept apart by step: `first` holds the values stored by the first step of each pair,
+// `second` those of the second, oldest first. Each step's 32 tap pairs then all lie on values of the other
+// kind, one stereo value further for each frame, so the outputs of consecutive frames are formed side by
+// side in wider lanes.
+template <int kMaxFrames>
+class StereoPairedRun {
  public:
-  // steps: how many steps the run will take, at least 1.
-  StereoHalfBandRun(const HalfBandFir& left, const HalfBandFir& right, int steps)
-      : offset{left.denormalOffset, right.denormalOffset}, next(steps - 1) {
+  StereoPairedRun(const HalfBandFir& left, const HalfBandFir& right)
+      : offset{left.denormalOffset, right.denormalOffset} {
+    // The line's position 2k - 2 holds the second step of k frames back, 2k - 1 its first step.
     const double* lineL = left.delayLine + left.newest;
     const double* lineR = right.delayLine + right.newest;
-    for (int k = 0; k < HalfBandFir::kLength - 1; ++k) values[steps + k] = StereoSample{lineL[k], lineR[k]};
+    for (int k = 1; k <= kHistory; ++k) {
+      second[kHistory - k] = StereoSample{lineL[2 * k - 2], lineR[2 * k - 2]};
+      first[kHistory - k] = StereoSample{lineL[2 * k - 1], lineR[2 * k - 1]};
+    }
+    // The offset flips at every step: the first step of a pair stores with its negation, the second with it.
+    for (int lane = 0; lane < 8; lane += 2) {
+      firstOffsetLanes[lane] = -offset[0];
+      firstOffsetLanes[lane + 1] = -offset[1];
+      secondOffsetLanes[lane] = offset[0];
+      secondOffsetLanes[lane + 1] = offset[1];
+    }
   }
 
-  StereoSample ProcessSample(StereoSample input) {
-    Store(input);
-    return HalfBandFir::Convolve(values + (next + 1)) - offset;
+  // Both steps of frame f of the run (frames in order, from 0).
+  void Store(int f, StereoSample firstInput, StereoSample secondInput) {
+    first[kHistory + f] = firstInput + -offset;
+    second[kHistory + f] = secondInput + offset;
+    stored = f + 1;
   }
 
-  // A step whose output nobody uses.
-  void Store(StereoSample input) {
-    offset = -offset;
-    values[next--] = input + offset;
+  // The outputs of the first steps of frames f, f + 1, ... (as many as V holds stereo values), once they
+  // are stored.
+  template <class V>
+  KAVR_LANE_INLINE V FirstOutputs(int f) const {
+    const int at = kHistory + f - HalfBandFir::kCentre / 2;
+    return (PolyphasePairSum<V>(second + at) + 0.5 * LoadLanes<V>(&first[at])) -
+           LoadLanes<V>(firstOffsetLanes);
+  }
+  // The same for the second steps.
+  template <class V>
+  KAVR_LANE_INLINE V SecondOutputs(int f) const {
+    const int at = kHistory + f - HalfBandFir::kCentre / 2;
+    return (PolyphasePairSum<V>(first + at + 1) + 0.5 * LoadLanes<V>(&second[at])) -
+           LoadLanes<V>(secondOffsetLanes);
   }
 
-  // After the last step: the line is values[0 .. kLength - 1], position 0 first.
+  // After the run: the line's position 2k holds the second step of k frames before the last one, 2k + 1
+  // its first step. An even number of steps leaves the offsets' signs as they were.
   void Finish(HalfBandFir& left, HalfBandFir& right) const {
+    if (stored == 0) return;
+    const int last = kHistory + stored - 1;
     for (int k = 0; k < HalfBandFir::kLength; ++k) {
-      left.delayLine[k] = left.delayLine[k + HalfBandFir::kLength] = values[k][0];
-      right.delayLine[k] = right.delayLine[k + HalfBandFir::kLength] = values[k][1];
+      const StereoSample value = k % 2 == 0 ? second[last - k / 2] : first[last - k / 2];
+      left.delayLine[k] = left.delayLine[k + HalfBandFir::kLength] = value[0];
+      right.delayLine[k] = right.delayLine[k + HalfBandFir::kLength] = value[1];
     }
     left.newest = right.newest = 0;
-    left.denormalOffset = offset[0];
-    right.denormalOffset = offset[1];
   }
 
  protected:
-  StereoSample values[kMaxSteps + HalfBandFir::kLength - 1];
-  StereoSample offset;
-  int next;  // where the next step stores its value
+  static constexpr int kHistory = HalfBandFir::kCentre;  // frames of history before the run
+  StereoSample first[kHistory + kMaxFrames];
+  StereoSample second[kHistory + kMaxFrames];
+  const StereoSample offset;
+  double firstOffsetLanes[8], secondOffsetLanes[8];
+  int stored = 0;
 };
 
-// A run of two interpolating stages, stepped only in pairs: the first step of a pair takes the signal, the
-// second a zero. Such a stage stores the same value at every second step, the zero plus that step's
-// offset, and the first step's 32 tap pairs all lie on those values. Once the line holds nothing else
-// there, those pairs give the same sum at every first step, and only the centre tap is left to add.
-template <int kMaxSteps>
-class StereoInterpolatingRun : public StereoHalfBandRun<kMaxSteps> {
-  using Run = StereoHalfBandRun<kMaxSteps>;
+// The decimating stages: the first step of each pair gives the frame's output, the second is only stored.
+template <int kMaxFrames>
+using StereoDecimatingRun = StereoPairedRun<kMaxFrames>;
+
+// The interpolating stages: the first step of each pair takes the signal, the second a zero. Such a stage
+// stores the same value at every second step, the zero plus that step's offset, and the first step's 32
+// tap pairs all lie on those values. Once the line holds nothing else there, those pairs give the same sum
+// at every first step, and only the centre tap is left to add.
+template <int kMaxFrames>
+class StereoInterpolatingPairsRun : public StereoPairedRun<kMaxFrames> {
+  using Run = StereoPairedRun<kMaxFrames>;
 
  public:
-  StereoInterpolatingRun(const HalfBandFir& left, const HalfBandFir& right, int pairs)
-      : Run(left, right, 2 * pairs) {
-    // The zero steps keep the offset's sign at the start of the run (it flips twice per pair). The line
-    // before the run holds their values at its even positions.
+  StereoInterpolatingPairsRun(const HalfBandFir& left, const HalfBandFir& right) : Run(left, right) {
     const StereoSample zero = StereoSample{} + this->offset;
     StereoSample zeros[HalfBandFir::kLength];
     for (StereoSample& value : zeros) value = zero;
-    zeroPairSum = HalfBandFir::PairSum(zeros);
-    const StereoSample* before = this->values + 2 * pairs;
-    for (int k = 0; k < HalfBandFir::kLength - 1; k += 2) zerosSettled &= !AnyLaneDiffers(before[k], zero);
+    const StereoSample sum = HalfBandFir::PairSum(zeros);
+    for (int lane = 0; lane < 8; lane += 2) {
+      zeroPairSumLanes[lane] = sum[0];
+      zeroPairSumLanes[lane + 1] = sum[1];
+    }
+    for (int k = 0; k < Run::kHistory; ++k) zerosSettled &= !AnyLaneDiffers(this->second[k], zero);
   }
 
-  // Both steps of a pair: the first takes x, the second a zero.
-  void Interpolate(StereoSample x, StereoSample& first, StereoSample& second) {
-    if (zerosSettled) {
-      this->Store(x);
-      first = (zeroPairSum + 0.5 * this->values[this->next + 1 + HalfBandFir::kCentre]) - this->offset;
-    } else {
-      first = this->ProcessSample(x);
-    }
-    second = this->ProcessSample(StereoSample{});
+  // Stores frame f's signal and its zero step.
+  void Store(int f, StereoSample x) { Run::Store(f, x, StereoSample{}); }
+
+  template <class V>
+  KAVR_LANE_INLINE V FirstOutputs(int f) const {
+    if (!zerosSettled) return Run::template FirstOutputs<V>(f);
+    const int at = Run::kHistory + f - HalfBandFir::kCentre / 2;
+    return (LoadLanes<V>(zeroPairSumLanes) + 0.5 * LoadLanes<V>(&this->first[at])) -
+           LoadLanes<V>(this->firstOffsetLanes);
   }
 
  private:
-  StereoSample zeroPairSum;
+  double zeroPairSumLanes[8];
   bool zerosSettled = true;
 };

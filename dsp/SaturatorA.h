@@ -4,6 +4,7 @@
 
 #include "dsp/IirBlock.h"
 #include "dsp/SaturatorBandPass.h"
+#include "dsp/Tanh.h"
 
 template <class T>
 struct SaturatorAOf : IirBlockOf<T> {
@@ -11,12 +12,13 @@ struct SaturatorAOf : IirBlockOf<T> {
 
   T ProcessSample(T input) { return SaturatorBandPass::Process(*this, input); }
 
-  // The waveshaper alone, on the input and its band-passed v.
-  static T Shape(T input, T v) {
-    const T v2 = v * v;
-    const T v3 = v2 * v;
-    const T v4 = v3 * v;
-    return Tanh(input) - (0.6 * Tanh(v4) + 0.7 * Tanh(v3));
+  // The waveshaper alone, on the input and its band-passed v; V is the sample type or any lane type.
+  template <class V>
+  KAVR_LANE_INLINE static V Shape(V input, V v) {
+    const V v2 = v * v;
+    const V v3 = v2 * v;
+    const V v4 = v3 * v;
+    return TanhOf(input) - (0.6 * TanhOf(v4) + 0.7 * TanhOf(v3));
   }
 };
 using SaturatorA = SaturatorAOf<double>;

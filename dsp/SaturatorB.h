@@ -2,8 +2,10 @@
 // input (see SaturatorBandPass.h). A smaller even term than SaturatorA, and a seventh-power atan term.
 #pragma once
 
+#include "dsp/Atan.h"
 #include "dsp/IirBlock.h"
 #include "dsp/SaturatorBandPass.h"
+#include "dsp/Tanh.h"
 
 template <class T>
 struct SaturatorBOf : IirBlockOf<T> {
@@ -11,12 +13,13 @@ struct SaturatorBOf : IirBlockOf<T> {
 
   T ProcessSample(T input) { return SaturatorBandPass::Process(*this, input); }
 
-  // The waveshaper alone, on the input and its band-passed v.
-  static T Shape(T input, T v) {
-    const T v2 = v * v;
-    const T v3 = v2 * v;
-    const T v7 = v3 * v * v * v * v;
-    return (Tanh(input) - (0.7 * Tanh(v3) + 0.05 * Tanh(v2))) + 0.6 * Atan(v7);
+  // The waveshaper alone, on the input and its band-passed v; V is the sample type or any lane type.
+  template <class V>
+  KAVR_LANE_INLINE static V Shape(V input, V v) {
+    const V v2 = v * v;
+    const V v3 = v2 * v;
+    const V v7 = v3 * v * v * v * v;
+    return (TanhOf(input) - (0.7 * TanhOf(v3) + 0.05 * TanhOf(v2))) + 0.6 * AtanOf(v7);
   }
 };
 using SaturatorB = SaturatorBOf<double>;

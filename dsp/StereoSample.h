@@ -1,7 +1,7 @@
 // Both channels' samples side by side: channel 0 in lane 0, channel 1 in lane 1. Addition, subtraction,
-// multiplication and division act lane by lane with the same IEEE rounding as on one double, and the
-// library functions are called once per lane, so each lane holds exactly the bits that the one-channel
-// arithmetic gives. The signal blocks are written once for a sample type T, double or StereoSample.
+// multiplication and division act lane by lane with the same IEEE rounding as on one double, and tanh and
+// atan are written for lanes, so each lane holds exactly the bits that the one-channel arithmetic gives.
+// The signal blocks are written once for a sample type T, double or StereoSample.
 #pragma once
 
 #include <array>
@@ -11,29 +11,9 @@
 #include <cstdint>
 #include <type_traits>
 
-using StereoSample = double __attribute__((vector_size(2 * sizeof(double))));
+#include "dsp/Lanes.h"
 
-inline double Tanh(double x) {
-  return std::tanh(x);
-}
-inline StereoSample Tanh(StereoSample x) {
-  return StereoSample{std::tanh(x[0]), std::tanh(x[1])};
-}
-inline double Atan(double x) {
-  return std::atan(x);
-}
-inline StereoSample Atan(StereoSample x) {
-  return StereoSample{std::atan(x[0]), std::atan(x[1])};
-}
-
-// The same value in every lane.
-template <class T>
-constexpr T Splat(double value) {
-  if constexpr (std::is_same_v<T, double>)
-    return value;
-  else
-    return T{value, value};
-}
+using StereoSample = Lanes2;
 
 // Whether a != b in any lane (NaN differs from everything).
 inline bool AnyLaneDiffers(double a, double b) {

@@ -50,6 +50,11 @@ class KAVR final : public iplug::IPlugAAX {
 
   const EngineSettings& GetEngineSettings() const { return settings; }
 
+  // The five smoothers, for the per-block processor's helpers.
+  struct Smoothers {
+    OnePoleSmoother &high, &low, &drive, &pad, &output;
+  };
+
  private:
   friend struct KAVRInspector;  // tests look at the engine's state
 

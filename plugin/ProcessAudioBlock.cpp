@@ -6,13 +6,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
-
+#include "dsp/ChainPaths.h"
+#include "dsp/FlushSubnormals.h"
+#include "dsp/SmootherRun.h"
 #include "plugin/KAVR.h"
 
 // The settings one block is processed with. Loaded once at the start of the block: every sample of the
@@ -28,9 +28,6 @@ namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
-// Frames taken through the chain a stage at a time (see ProcessSamples).
-constexpr int kRunFrames = 64;
-
 // The drive gain for a Level step count at a gain step: 10^(steps x dB / 20).
 double DriveGain(int32_t levelSteps, double gainStepDb) {
   return std::pow(10.0, double(levelSteps) * gainStepDb / 20.0);
@@ -43,28 +40,6 @@ BlockSettings LoadBlockSettings(const EngineSettings& s) {
           s.processingOn.load(kRelaxed),  s.saturationCurve.load(kRelaxed),
           s.invertPolarity.load(kRelaxed)};
 }
-
-// The saturators' band-pass has a zero at the Nyquist frequency, so it cancels the alternating offset, and
-// in silence its history would decay into subnormal values, which are slow to compute with. While a block
-// is processed, subnormal results and operands count as zero. Every sum of the chain also holds terms of
-// the offset's size or larger, beside which a subnormal is far below half a unit in the last place: the
-// output samples are the same.
-class FlushSubnormalsInScope {
- public:
-#if defined(__SSE2__)
-  FlushSubnormalsInScope() : saved(_mm_getcsr()) {
-    _mm_setcsr(saved | kFlushToZero | kDenormalsAreZero);
-  }
-  ~FlushSubnormalsInScope() {
-    _mm_setcsr(saved);
-  }
-
- private:
-  static constexpr unsigned kFlushToZero = 0x8000;
-  static constexpr unsigned kDenormalsAreZero = 0x0040;
-  unsigned saved;
-#endif
-};
 
 // Clears a recursive block's histories and keeps its coefficients.
 void ClearHistory(IirBlock& block) {
@@ -135,211 +110,122 @@ void KAVR::RecoverFromNonFiniteOutput(double hostRate, double currentPathRate) {
   dcBlockerR = DcBlocker{};
 }
 
-// One smoother's steps over a run towards one target: run[n] is the value of its n-th step.
-template <int kMaxSteps>
-class SmootherRun {
- public:
-  SmootherRun(OnePoleSmoother& smoother, double target) : smoother(smoother), target(target) {}
+namespace {
 
-  double operator[](int n) const { return values[n * stride]; }
-  // Whether every step of the run has the same value.
-  bool Settled() const { return stride == 0; }
-
-  // Takes `count` steps of every run's smoother, all in one loop, so that their chains run side by side. A
-  // step that leaves a state as it was is a fixed point: every further step gives the same value. A
-  // smoother whose first step is one has settled, and that one value stands for every step; once all have
-  // stopped moving, the rest of the steps are copies.
-  template <class... Runs>
-  static void TakeSteps(int count, Runs&... runs) {
-    SmootherRun* const all[] = {&runs...};
-    bool moving = false;
-    for (SmootherRun* run : all) {
-      run->stride = run->Step(0) ? 1 : 0;
-      moving |= run->stride != 0;
-    }
-    int n = 1;
-    for (; n < count && moving; ++n) {
-      moving = false;
-      for (SmootherRun* run : all)
-        if (run->stride != 0) moving |= run->Step(n);
-    }
-    for (SmootherRun* run : all)
-      if (run->stride != 0) std::fill(run->values + n, run->values + count, run->smoother.state);
-  }
-
- private:
-  // Whether the step changed the state.
-  bool Step(int n) {
-    const double before = smoother.state;
-    values[n] = smoother.Next(target);
-    return !SameLanes(values[n], before);
-  }
-
-  OnePoleSmoother& smoother;
-  const double target;
-  int stride = 1;  // 0 when one value stands for every step
-  double values[kMaxSteps];
+// Which of a pass's four steps (0 to 3) of the drive and the pad smoother scale the saturator's input of
+// each channel, and which its output is divided by, the drive's first and then the pad's.
+struct StepsUsed {
+  int padIn[2], driveIn[2], driveOut[2], padOut[2];
 };
+template <bool kOversampled, class Saturator>
+constexpr StepsUsed kStepsUsed =
+    kOversampled                                            ? StepsUsed{{0, 3}, {0, 3}, {1, 2}, {1, 2}}
+    : std::is_same_v<Saturator, SaturatorAOf<StereoSample>> ? StepsUsed{{0, 2}, {0, 2}, {1, 3}, {1, 3}}
+                                                            : StepsUsed{{0, 2}, {0, 3}, {1, 2}, {1, 3}};
+
+// The smoothers' steps and the offsets of one run, worked out before the chain runs over it.
+template <bool kOversampled, class Saturator>
+struct RunSteps {
+  static constexpr int kPasses = kOversampled ? 2 : 1;
+  static constexpr int kRunPasses = kPasses * kRunFrames;
+
+  // Each pass of the saturation stage takes four steps of the drive and of the pad smoother, each frame two
+  // steps of the tone and output smoothers, the first for the left channel.
+  SmootherRun<4 * kRunPasses> drives, pads;
+  SmootherRun<2 * kRunFrames> highs, lows, gains;
+  double offsets[kRunFrames];
+  StereoSample padIn[kRunPasses], driveIn[kRunPasses], driveOut[kRunPasses], padOut[kRunPasses];
+  StereoSample low[kRunFrames], high[kRunFrames], gain[kRunFrames];
+
+  RunSteps(KAVR::Smoothers smoothers, const BlockSettings& block, double& denormalOffset, int frames)
+      : drives(smoothers.drive, block.driveGain),
+        pads(smoothers.pad, block.padGain),
+        highs(smoothers.high, block.highPot),
+        lows(smoothers.low, block.lowPot),
+        gains(smoothers.output, block.outputGain) {
+    SmootherRun<4 * kRunPasses>::TakeSteps(4 * kPasses * frames, drives, pads);
+    SmootherRun<2 * kRunFrames>::TakeSteps(2 * frames, highs, lows, gains);
+    for (int i = 0; i < frames; ++i) offsets[i] = denormalOffset = -denormalOffset;
+    constexpr StepsUsed used = kStepsUsed<kOversampled, Saturator>;
+    const auto lanes = [](const auto& steps, int first, const int(&step)[2]) {
+      return StereoSample{steps[first + step[0]], steps[first + step[1]]};
+    };
+    for (int q = 0; q < kPasses * frames; ++q) {
+      padIn[q] = lanes(pads, 4 * q, used.padIn);
+      driveIn[q] = lanes(drives, 4 * q, used.driveIn);
+      driveOut[q] = lanes(drives, 4 * q, used.driveOut);
+      padOut[q] = lanes(pads, 4 * q, used.padOut);
+    }
+    for (int i = 0; i < frames; ++i) {
+      low[i] = StereoSample{lows[2 * i], lows[2 * i + 1]};
+      high[i] = StereoSample{highs[2 * i], highs[2 * i + 1]};
+      gain[i] = StereoSample{gains[2 * i], gains[2 * i + 1]};
+    }
+  }
+
+  RunControls Controls(const ToneFilterOf<StereoSample>& tone, const BlockSettings& block,
+                       double trim) const {
+    // With settled tone controls the tone filter's own smoothing stays where it is for the whole run.
+    const bool toneSettled = highs.Settled() && lows.Settled() && tone.HasSettledOn(low[0], high[0]);
+    return {offsets, padIn, driveIn, driveOut,    padOut,
+            low,     high,  gain,    toneSettled, block.invertPolarity != 0,
+            trim};
+  }
+
+  // Sets every smoother and the offset to where they stood after `frames` frames.
+  void StopAfter(int frames, KAVR::Smoothers smoothers, double& denormalOffset) const {
+    smoothers.drive.state = drives[4 * kPasses * frames - 1];
+    smoothers.pad.state = pads[4 * kPasses * frames - 1];
+    smoothers.high.state = highs[2 * frames - 1];
+    smoothers.low.state = lows[2 * frames - 1];
+    smoothers.output.state = gains[2 * frames - 1];
+    denormalOffset = offsets[frames - 1];
+  }
+};
+
+}  // namespace
 
 // Both channels run side by side in the lanes of StereoSample: the blocks' stereo forms are joined from the
 // per-channel members at the start and split back into them at the end, so the members stay the state that
-// everything else sees.
-//
-// Within a frame the chain is one long line of dependent steps. The frames therefore go through it a run at
-// a time, stage by stage: the inputs (and the up-sampling) of the whole run first; then the saturator, with
-// the post filter one pass behind it; then (the down-sampling and) the output stage, one frame behind. A
-// stage then takes inputs that are ready and waits only on its own recursion, which runs while the
-// saturator's library calls or the half-band sums are in flight. Every block, smoother and offset still
-// sees its own steps in the same order with the same values.
+// everything else sees. The frames go through the chain a run at a time (see ChainRun), on the widest
+// instruction set this CPU has.
 template <bool kOversampled, template <class> class Saturator>
 void KAVR::ProcessSamples(iplug::sample** inputs, iplug::sample** outputs, int nFrames,
                           Saturator<double>& left, Saturator<double>& right, const BlockSettings& block) {
-  constexpr int kPasses = kOversampled ? 2 : 1;  // saturation passes per frame
-  constexpr int kRunPasses = kRunFrames * kPasses;
-  constexpr bool kCurveA = std::is_same_v<Saturator<double>, SaturatorA>;
-  // Which of a pass's four steps (0 to 3) of the drive and the pad smoother scale the saturator's input of
-  // each channel, and which its output is divided by, the drive's first and then the pad's.
-  struct StepsUsed {
-    int padIn[2], driveIn[2], driveOut[2], padOut[2];
-  };
-  constexpr StepsUsed kUsed = kOversampled ? StepsUsed{{0, 3}, {0, 3}, {1, 2}, {1, 2}}
-                              : kCurveA    ? StepsUsed{{0, 2}, {0, 2}, {1, 3}, {1, 3}}
-                                           : StepsUsed{{0, 2}, {0, 3}, {1, 2}, {1, 3}};
-  const auto gain = [](const SmootherRun<4 * kRunPasses>& steps, int pass, const int(&used)[2]) {
-    return StereoSample{steps[4 * pass + used[0]], steps[4 * pass + used[1]]};
-  };
-
-  const double hostRate = currentSampleRate;
-  const double currentPathRate = double(block.oversampling.oversamplingFactor) * hostRate;
-  PostFilterOf<StereoSample> postFilter;
-  Saturator<StereoSample> saturator;
-  ToneFilterOf<StereoSample> toneFilter;
-  DcBlockerOf<StereoSample> dcBlocker;
+  using Stereo = Saturator<StereoSample>;
+  const ChainRunFunction<Stereo> runChain = CurrentChainPath().For<Stereo>(kOversampled);
+  const HalfBandStages stages{upsamplerL, upsamplerR, downsamplerL, downsamplerR};
   const auto join = [&] {
-    postFilter = Join(postFilterL, postFilterR);
-    saturator = Join(left, right);
-    toneFilter = Join(toneFilterL, toneFilterR);
-    dcBlocker = Join(dcBlockerL, dcBlockerR);
+    return ChainBlocks<Stereo>{Join(left, right), Join(postFilterL, postFilterR),
+                               Join(toneFilterL, toneFilterR), Join(dcBlockerL, dcBlockerR)};
   };
-  const auto split = [&] {
-    Split(postFilter, postFilterL, postFilterR);
-    Split(saturator, left, right);
-    Split(toneFilter, toneFilterL, toneFilterR);
-    Split(dcBlocker, dcBlockerL, dcBlockerR);
+  const auto split = [&](const ChainBlocks<Stereo>& blocks) {
+    Split(blocks.saturator, left, right);
+    Split(blocks.postFilter, postFilterL, postFilterR);
+    Split(blocks.toneFilter, toneFilterL, toneFilterR);
+    Split(blocks.dcBlocker, dcBlockerL, dcBlockerR);
   };
-  join();
-
+  ChainBlocks<Stereo> blocks = join();
+  const Smoothers smoothers{highSmoother, lowSmoother, driveSmoother, padSmoother, outputSmoother};
   for (int first = 0; first < nFrames;) {
     const int count = std::min(kRunFrames, nFrames - first);
-    const int passes = kPasses * count;
-    const iplug::sample* inL = inputs[0] + first;
-    const iplug::sample* inR = inputs[1] + first;
-    iplug::sample* outL = outputs[0] + first;
-    iplug::sample* outR = outputs[1] + first;
-
-    // Each pass of the saturation stage takes four steps of the drive and of the pad smoother, each frame
-    // two steps of the tone and output smoothers, the first for the left channel.
-    SmootherRun<4 * kRunPasses> drives(driveSmoother, block.driveGain), pads(padSmoother, block.padGain);
-    SmootherRun<2 * kRunFrames> highs(highSmoother, block.highPot), lows(lowSmoother, block.lowPot),
-        gains(outputSmoother, block.outputGain);
-    SmootherRun<4 * kRunPasses>::TakeSteps(4 * passes, drives, pads);
-    SmootherRun<2 * kRunFrames>::TakeSteps(2 * count, highs, lows, gains);
-    // With settled tone controls the tone filter's own smoothing stays where it is for the whole run.
-    const bool toneSettled =
-        highs.Settled() && lows.Settled() &&
-        toneFilter.HasSettledOn(StereoSample{lows[0], lows[0]}, StereoSample{highs[0], highs[0]});
-    double offsets[kRunFrames];
-    for (int i = 0; i < count; ++i) offsets[i] = denormalOffset = -denormalOffset;
-
-    StereoSample driven[kRunPasses];  // into the saturator, scaled by pad and drive
-    StereoSample shaped[kRunPasses];  // out of the saturator, then out of the post filter
-    const auto input = [&](int i) { return offsets[i] + StereoSample{inL[i], inR[i]}; };
-    const auto drive = [&](int q, StereoSample x) {
-      driven[q] = (x * gain(pads, q, kUsed.padIn)) * gain(drives, q, kUsed.driveIn);
-    };
-    const auto saturate = [&](int q) { shaped[q] = saturator.ProcessSample(driven[q]); };
-    const auto filter = [&](int q) {
-      shaped[q] =
-          postFilter.ProcessSample(shaped[q] / gain(drives, q, kUsed.driveOut) / gain(pads, q, kUsed.padOut));
-    };
-    // Tone, output level, polarity, DC blocking, the offset taken off; a sample that is not finite becomes
-    // zero. Returns whether there was one. Inlined by force: in a function this large the compiler would
-    // otherwise keep it out of line, and its states in memory.
-    const auto output = [&](int i, StereoSample x) __attribute__((always_inline)) {
-      const StereoSample toned = toneSettled
-                                     ? toneFilter.ProcessSettledSample(x)
-                                     : toneFilter.ProcessSample(x, StereoSample{lows[2 * i], lows[2 * i + 1]},
-                                                                StereoSample{highs[2 * i], highs[2 * i + 1]});
-      const StereoSample y = (toned * StereoSample{gains[2 * i], gains[2 * i + 1]}) * outputTrim;
-      const StereoSample z = dcBlocker.ProcessSample(block.invertPolarity != 0 ? -y : y);
-      const double oL = z[0] - offsets[i], oR = z[1] - offsets[i];
-      const bool finite = std::isfinite(oL) && std::isfinite(oR);
-      outL[i] = std::isfinite(oL) ? oL : 0.0;
-      outR[i] = std::isfinite(oR) ? oR : 0.0;
-      return !finite;
-    };
-
-    int done = 0;            // frames through the output stage
-    bool nonFinite = false;  // whether the last of them was not finite
-    if constexpr (kOversampled) {
-      // The second step of each pair of the interpolating stage takes a zero.
-      StereoInterpolatingRun<2 * kRunFrames> upsampler(upsamplerL, upsamplerR, count);
-      for (int i = 0; i < count; ++i) {
-        StereoSample first, second;
-        upsampler.Interpolate(input(i), first, second);
-        drive(2 * i, 2.0 * first);
-        drive(2 * i + 1, 2.0 * second);
-      }
-      upsampler.Finish(upsamplerL, upsamplerR);
-      for (int q = 0; q <= passes; ++q) {
-        if (q < passes) saturate(q);
-        if (q > 0) filter(q - 1);
-      }
-      // Of the two outputs of the decimating stage per frame the first is used, the second only stored.
-      StereoHalfBandRun<2 * kRunFrames> downsampler(downsamplerL, downsamplerR, 2 * count);
-      StereoSample decimated[kRunFrames];
-      for (int i = 0; i <= count && !nonFinite; ++i) {
-        if (i < count) {
-          decimated[i] = downsampler.ProcessSample(shaped[2 * i]);
-          downsampler.Store(shaped[2 * i + 1]);
-        }
-        if (i > 0) {
-          nonFinite = output(done, decimated[done]);
-          ++done;
-        }
-      }
-      downsampler.Finish(downsamplerL, downsamplerR);
-    } else {
-      for (int i = 0; i < count; ++i) drive(i, input(i));
-      for (int i = 0; i <= count + 1 && !nonFinite; ++i) {
-        if (i < count) saturate(i);
-        if (i > 0 && i <= count) filter(i - 1);
-        if (i > 1) {
-          nonFinite = output(done, shaped[done]);
-          ++done;
-        }
-      }
-    }
-    if (!nonFinite) [[likely]] {
-      first += count;
+    const RunSteps<kOversampled, Stereo> steps(smoothers, block, denormalOffset, count);
+    const RunControls controls = steps.Controls(blocks.toneFilter, block, outputTrim);
+    const RunResult result = runChain(blocks, controls, inputs[0] + first, inputs[1] + first,
+                                      outputs[0] + first, outputs[1] + first, count, &stages);
+    first += result.frames;
+    if (!result.nonFinite) [[likely]]
       continue;
-    }
-
     // The frames after a non-finite one start again from the cleared histories, with the smoothers and the
     // offset where that frame left them, as if the run had ended there. The half-band stages take two
     // steps per frame, so their offsets' signs are already those of the frame after it.
-    split();
-    RecoverFromNonFiniteOutput(hostRate, currentPathRate);
-    driveSmoother.state = drives[4 * kPasses * done - 1];
-    padSmoother.state = pads[4 * kPasses * done - 1];
-    highSmoother.state = highs[2 * done - 1];
-    lowSmoother.state = lows[2 * done - 1];
-    outputSmoother.state = gains[2 * done - 1];
-    denormalOffset = offsets[done - 1];
-    join();
-    first += done;
+    split(blocks);
+    RecoverFromNonFiniteOutput(currentSampleRate,
+                               double(block.oversampling.oversamplingFactor) * currentSampleRate);
+    steps.StopAfter(result.frames, smoothers, denormalOffset);
+    blocks = join();
   }
-  split();
+  split(blocks);
 }
 
 void KAVR::ProcessAudioBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) {
@@ -354,8 +240,9 @@ void KAVR::ProcessAudioBlock(iplug::sample** inputs, iplug::sample** outputs, in
   const BlockSettings block = LoadBlockSettings(settings);
   if (block.processingOn == 0) {
     const int channels = CountConnectedChannels(iplug::ERoute::kOutput);
-    for (int i = 0; i < nFrames; ++i)
-      for (int c = 0; c < channels; ++c) outputs[c][i] = inputs[c][i];
+    for (int c = 0; c < channels; ++c)
+      if (nFrames > 0 && outputs[c] != inputs[c])
+        std::memmove(outputs[c], inputs[c], sizeof(double) * size_t(nFrames));
     if (currentLatency != 0) ReportLatency(0);
     return;
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "dsp/DcBlocker.h"
 #include "dsp/HalfBandFir.h"
@@ -113,53 +114,69 @@ TEST(StereoForm, TheHalfBandSumOfTwoLinesSideBySideIsEachLinesSum) {
   EXPECT_TRUE(SameBits(sum[1], HalfBandFir::Convolve(right.data())));
 }
 
-// A run of two stages against the two stages stepped one by one: the same outputs, and when the run is
-// finished the stages go on as if they had taken every step themselves.
-TEST(StereoForm, AHalfBandRunGivesTheBitsOfItsTwoStages) {
+// After a run the stages it wrote back go on as the stages that took every step themselves.
+void ExpectStagesGoOnAlike(HalfBandFir& runLeft, HalfBandFir& runRight, HalfBandFir& left, HalfBandFir& right,
+                           TwoSignals& signals) {
+  EXPECT_EQ(runLeft.denormalOffset, left.denormalOffset);
+  EXPECT_EQ(runRight.denormalOffset, right.denormalOffset);
+  for (int n = 0; n < 300; ++n) {
+    const StereoSample x = signals.Next();
+    ASSERT_TRUE(SameBits(runLeft.ProcessSample(x[0]), left.ProcessSample(x[0]))) << "after the run, " << n;
+    ASSERT_TRUE(SameBits(runRight.ProcessSample(x[1]), right.ProcessSample(x[1]))) << "after the run, " << n;
+  }
+}
+
+// A decimating run against the two stages taking each frame's pair of steps: the first step's output, as
+// many frames at once as each lane type holds, and the stages going on afterwards as if they had stepped.
+template <class V>
+void ExpectDecimatingRunGivesTheBitsOfItsStages(int stepsBefore, int frames) {
+  HalfBandFir left, right;
+  TwoSignals signals;
+  for (int n = 0; n < stepsBefore; ++n) {
+    left.ProcessSample(signals.Next()[0]);
+    right.ProcessSample(signals.Next()[1]);
+  }
+  HalfBandFir runLeft = left, runRight = right;
+  StereoDecimatingRun<64> run(runLeft, runRight);
+  std::vector<StereoSample> firsts, seconds;
+  for (int f = 0; f < frames; ++f) {
+    firsts.push_back(signals.Next());
+    seconds.push_back(signals.Next());
+    run.Store(f, firsts.back(), seconds.back());
+  }
+  constexpr int kPerOutput = kLaneCount<V> / 2;
+  for (int f = 0; f + kPerOutput <= frames; f += kPerOutput) {
+    const V out = run.template FirstOutputs<V>(f);
+    for (int k = 0; k < kPerOutput; ++k) {
+      ASSERT_TRUE(SameBits(out[2 * k], left.ProcessSample(firsts[size_t(f + k)][0]))) << "frame " << f + k;
+      ASSERT_TRUE(SameBits(out[2 * k + 1], right.ProcessSample(firsts[size_t(f + k)][1])))
+          << "frame " << f + k;
+      left.Store(seconds[size_t(f + k)][0]);
+      right.Store(seconds[size_t(f + k)][1]);
+    }
+  }
+  run.Finish(runLeft, runRight);
+  ExpectStagesGoOnAlike(runLeft, runRight, left, right, signals);
+}
+
+TEST(StereoForm, ADecimatingRunGivesTheBitsOfItsTwoStagesInTwoFourAndEightLanes) {
   struct Case {
-    int stepsBefore[2];  // steps each channel's stage has taken before the run (the offsets' signs differ)
-    int runSteps;
-    int storeEvery;  // every this many steps the output is not used
+    int stepsBefore;  // odd counts change the offsets' sign
+    int frames;       // a multiple of four
   };
-  const Case cases[] = {{{300, 171}, 128, 2}, {{5, 0}, 1, 1000}, {{129, 130}, 77, 3}, {{0, 0}, 2, 1}};
-  for (const Case& c : cases) {
-    HalfBandFir left, right, runLeft, runRight;
-    TwoSignals signals;
-    for (int n = 0; n < c.stepsBefore[0]; ++n) left.ProcessSample(signals.Next()[0]);
-    for (int n = 0; n < c.stepsBefore[1]; ++n) right.ProcessSample(signals.Next()[1]);
-    runLeft = left;
-    runRight = right;
-    {
-      StereoHalfBandRun<128> run(runLeft, runRight, c.runSteps);
-      for (int n = 0; n < c.runSteps; ++n) {
-        const StereoSample x = signals.Next();
-        if (n % c.storeEvery == c.storeEvery - 1) {
-          run.Store(x);
-          left.Store(x[0]);
-          right.Store(x[1]);
-        } else {
-          const StereoSample out = run.ProcessSample(x);
-          ASSERT_TRUE(SameBits(out[0], left.ProcessSample(x[0]))) << "step " << n;
-          ASSERT_TRUE(SameBits(out[1], right.ProcessSample(x[1]))) << "step " << n;
-        }
-      }
-      run.Finish(runLeft, runRight);
-    }
-    EXPECT_EQ(runLeft.denormalOffset, left.denormalOffset);
-    EXPECT_EQ(runRight.denormalOffset, right.denormalOffset);
-    for (int n = 0; n < 300; ++n) {
-      const StereoSample x = signals.Next();
-      ASSERT_TRUE(SameBits(runLeft.ProcessSample(x[0]), left.ProcessSample(x[0]))) << "after the run, " << n;
-      ASSERT_TRUE(SameBits(runRight.ProcessSample(x[1]), right.ProcessSample(x[1])))
-          << "after the run, " << n;
-    }
+  for (const Case c : {Case{300, 64}, Case{0, 4}, Case{129, 32}, Case{7, 64}}) {
+    SCOPED_TRACE(c.stepsBefore);
+    ExpectDecimatingRunGivesTheBitsOfItsStages<Lanes2>(c.stepsBefore, c.frames);
+    ExpectDecimatingRunGivesTheBitsOfItsStages<Lanes4>(c.stepsBefore, c.frames);
+    ExpectDecimatingRunGivesTheBitsOfItsStages<Lanes8>(c.stepsBefore, c.frames);
   }
 }
 
 // Interpolating pairs through a run against the two stages taking each pair's x and zero: the same bits
 // from a reset line (where the zero steps' values are not there yet), from a line that holds them, and
 // when the line's older values were stored by other kinds of steps.
-TEST(StereoForm, InterpolatingPairsGiveTheBitsOfTheirStages) {
+template <class V>
+void ExpectInterpolatingPairsGiveTheBitsOfTheirStages() {
   struct Case {
     int pairsBefore;   // interpolating pairs each stage took before the run
     int stepsBefore;   // then plain steps of other inputs (odd counts change the offsets' sign)
@@ -187,19 +204,37 @@ TEST(StereoForm, InterpolatingPairsGiveTheBitsOfTheirStages) {
     // Three runs one after the other, so that a run also starts from the line another run left.
     HalfBandFir runLeft = left, runRight = right;
     for (int runs = 0; runs < 3; ++runs) {
-      StereoInterpolatingRun<128> run(runLeft, runRight, c.runPairs);
+      StereoInterpolatingPairsRun<64> run(runLeft, runRight);
+      std::vector<StereoSample> inputs;
       for (int n = 0; n < c.runPairs; ++n) {
-        const StereoSample x = signals.Next();
-        StereoSample first, second;
-        run.Interpolate(x, first, second);
-        ASSERT_TRUE(SameBits(first[0], left.ProcessSample(x[0]))) << "pair " << n;
-        ASSERT_TRUE(SameBits(first[1], right.ProcessSample(x[1]))) << "pair " << n;
-        ASSERT_TRUE(SameBits(second[0], left.ProcessSample(0.0))) << "pair " << n;
-        ASSERT_TRUE(SameBits(second[1], right.ProcessSample(0.0))) << "pair " << n;
+        inputs.push_back(signals.Next());
+        run.Store(n, inputs.back());
       }
+      // As many pairs at once as V holds, the rest one by one.
+      const auto expectPairs = [&]<class W>(int n) {
+        const W first = run.template FirstOutputs<W>(n), second = run.template SecondOutputs<W>(n);
+        for (int k = 0; k < kLaneCount<W> / 2; ++k) {
+          const StereoSample x = inputs[size_t(n + k)];
+          ASSERT_TRUE(SameBits(first[2 * k], left.ProcessSample(x[0]))) << "pair " << n + k;
+          ASSERT_TRUE(SameBits(first[2 * k + 1], right.ProcessSample(x[1]))) << "pair " << n + k;
+          ASSERT_TRUE(SameBits(second[2 * k], left.ProcessSample(0.0))) << "pair " << n + k;
+          ASSERT_TRUE(SameBits(second[2 * k + 1], right.ProcessSample(0.0))) << "pair " << n + k;
+        }
+      };
+      int n = 0;
+      for (; n + kLaneCount<V> / 2 <= c.runPairs; n += kLaneCount<V> / 2)
+        expectPairs.template operator()<V>(n);
+      for (; n < c.runPairs; ++n) expectPairs.template operator()<StereoSample>(n);
       run.Finish(runLeft, runRight);
     }
+    ExpectStagesGoOnAlike(runLeft, runRight, left, right, signals);
   }
+}
+
+TEST(StereoForm, InterpolatingPairsGiveTheBitsOfTheirStagesInTwoFourAndEightLanes) {
+  ExpectInterpolatingPairsGiveTheBitsOfTheirStages<Lanes2>();
+  ExpectInterpolatingPairsGiveTheBitsOfTheirStages<Lanes4>();
+  ExpectInterpolatingPairsGiveTheBitsOfTheirStages<Lanes8>();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "dsp/ChainPaths.h"
 #include "tests/plugin/TestInstance.h"
 
 struct KAVRInspector {
@@ -92,12 +93,15 @@ inline double Peak(const std::vector<double>& samples, int first, int last) {
 
 // Runs frames [first, first + count) of the input through the plug-in's per-block processor.
 inline void Process(KAVR& plugin, const Stereo& in, Stereo& out, int first, int count) {
-  double* inputs[2] = {const_cast<double*>(in.left.data()) + first, const_cast<double*>(in.right.data()) + first};
+  double* inputs[2] = {const_cast<double*>(in.left.data()) + first,
+                       const_cast<double*>(in.right.data()) + first};
   double* outputs[2] = {out.left.data() + first, out.right.data() + first};
   plugin.ProcessAudioBlock(inputs, outputs, count);
 }
 
-inline bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+inline bool SameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // Bit patterns, so that states holding NaN compare equal to themselves.
 inline std::vector<uint64_t> Bits(const std::vector<double>& values) {
@@ -105,3 +109,23 @@ inline std::vector<uint64_t> Bits(const std::vector<double>& values) {
   std::memcpy(bits.data(), values.data(), values.size() * sizeof(double));
   return bits;
 }
+
+// The instruction sets whose paths this machine runs.
+inline std::vector<InstructionSet> RunnableInstructionSets() {
+  std::vector<InstructionSet> sets;
+  for (InstructionSet set : kInstructionSets)
+    if (CpuRuns(set)) sets.push_back(set);
+  return sets;
+}
+
+// The chain runs on the given path while this lives.
+class InstructionSetInScope {
+ public:
+  explicit InstructionSetInScope(InstructionSet set) : saved(CurrentInstructionSet()) {
+    UseInstructionSet(set);
+  }
+  ~InstructionSetInScope() { UseInstructionSet(saved); }
+
+ private:
+  InstructionSet saved;
+};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "tests/engine/EngineFixture.h"
 #include "tests/engine/ReferenceChain.h"
@@ -21,24 +22,43 @@ struct RateChange {
 };
 
 struct Scenario {
-  const char* name;
+  std::string name;
   double rate;
   std::vector<Change> changes;
   std::vector<int> blocks;  // block lengths, repeated until the input ends
   std::vector<RateChange> rateChanges = {};
   double amplitude = 0.7;  // of the noise at both inputs; 0 for silence
+  InstructionSet path = InstructionSet::kBaseline;
 };
 
-// The plug-in's loop against the plain one, sample for sample, bit for bit.
-TEST(ProcessAudioBlock, GivesTheBitsOfThePlainAlgorithmInEveryModeCurveAndRate) {
+// Every scenario on every instruction set this machine runs.
+template <size_t N>
+std::vector<Scenario> EveryPath(const Scenario (&scenarios)[N]) {
+  std::vector<Scenario> all;
+  for (InstructionSet set : RunnableInstructionSets())
+    for (Scenario scenario : scenarios) {
+      scenario.name += std::string(", ") + NameOf(set);
+      scenario.path = set;
+      all.push_back(scenario);
+    }
+  return all;
+}
+
+// The plug-in's loop against the plain one, sample for sample, bit for bit, on every instruction set this
+// machine runs.
+TEST(ProcessAudioBlock, GivesTheBitsOfThePlainAlgorithmInEveryModeCurveAndRateOnEveryPath) {
   const Scenario scenarios[] = {
       {"defaults", 48000, {}, {512}},
       {"curve B", 44100, {{0, kSaturationCurve, 1}}, {256}},
       {"oversampled A", 48000, {{0, kOversampling, 1}}, {64}},
-      {"oversampled B, hot", 96000, {{0, kOversampling, 1}, {0, kSaturationCurve, 1}, {0, kGain, 1}, {0, kLevel, 20}},
+      {"oversampled B, hot",
+       96000,
+       {{0, kOversampling, 1}, {0, kSaturationCurve, 1}, {0, kGain, 1}, {0, kLevel, 20}},
        {100}},
-      {"tone, pad, invert", 88200,
-       {{0, kHighGain, 3}, {0, kLowGain, 0}, {0, kPad, 1}, {0, kPhaseInvert, 1}, {0, kOutput, -6.5}}, {37}},
+      {"tone, pad, invert",
+       88200,
+       {{0, kHighGain, 3}, {0, kLowGain, 0}, {0, kPad, 1}, {0, kPhaseInvert, 1}, {0, kOutput, -6.5}},
+       {37}},
       {"changes in the middle",
        48000,
        {{300, kLevel, 18},
@@ -79,8 +99,9 @@ TEST(ProcessAudioBlock, GivesTheBitsOfThePlainAlgorithmInEveryModeCurveAndRate) 
        {{1500, 96000}, {3000, 48000}, {4000, 192000}, {7000, 22050}, {9000, 44100}}},
   };
   constexpr int kFrames = 30000;  // long enough for the tone controls to settle and silence to decay
-  for (const Scenario& scenario : scenarios) {
+  for (const Scenario& scenario : EveryPath(scenarios)) {
     SCOPED_TRACE(scenario.name);
+    const InstructionSetInScope path(scenario.path);
     InstanceHolder instance;
     KAVR& plugin = *instance.plugin;
     KAVRInspector::Connect(plugin, 2);
@@ -102,7 +123,8 @@ TEST(ProcessAudioBlock, GivesTheBitsOfThePlainAlgorithmInEveryModeCurveAndRate) 
       if (nextRate < scenario.rateChanges.size() && scenario.rateChanges[nextRate].frame == frame)
         plugin.currentSampleRate = rate = scenario.rateChanges[nextRate++].rate;
       int length = scenario.blocks[nextBlock++ % scenario.blocks.size()];
-      if (nextChange < scenario.changes.size()) length = std::min(length, scenario.changes[nextChange].frame - frame);
+      if (nextChange < scenario.changes.size())
+        length = std::min(length, scenario.changes[nextChange].frame - frame);
       if (nextRate < scenario.rateChanges.size())
         length = std::min(length, scenario.rateChanges[nextRate].frame - frame);
       length = std::min(length, kFrames - frame);
@@ -284,7 +306,9 @@ TEST(ProcessAudioBlock, TheOversampledPathIsSixtyFourSamplesLate) {
   EXPECT_EQ(peaks[1] - peaks[0], 64);
 }
 
-bool Subnormal(double v) { return std::fpclassify(v) == FP_SUBNORMAL; }
+bool Subnormal(double v) {
+  return std::fpclassify(v) == FP_SUBNORMAL;
+}
 
 TEST(ProcessAudioBlock, SilenceLeavesAResidueOfTheOffsetAndNoSubnormals) {
   for (int oversampling = 0; oversampling < 2; ++oversampling) {
@@ -410,7 +434,8 @@ TEST(ProcessAudioBlock, NonFiniteOrHugeInputNeverReachesTheOutputAndTheSoundCome
         instance.SetValue(kLevel, 20);
         KAVRInspector::Connect(*instance.plugin, 2);
         instance.plugin->ResetProcessing();
-        for (int first = 0; first < kFrames; first += 500) Process(*instance.plugin, *inputs[k], outputs[k], first, 500);
+        for (int first = 0; first < kFrames; first += 500)
+          Process(*instance.plugin, *inputs[k], outputs[k], first, 500);
       }
       for (int i = 0; i < kFrames; ++i) {
         ASSERT_TRUE(std::isfinite(outputs[0].left[size_t(i)])) << i;
@@ -441,36 +466,39 @@ TEST(ProcessAudioBlock, RecoveryInTheMiddleOfABlockGivesTheBitsOfBlocksOfOneFram
       in.left[size_t(i)] = b.value;
       if (b.bothChannels) in.right[size_t(i)] = -b.value;
     }
-  for (int oversampling = 0; oversampling < 2; ++oversampling)
-    for (int curve = 0; curve < 2; ++curve) {
-      SCOPED_TRACE(testing::Message() << "oversampling " << oversampling << ", curve " << curve);
-      const int blockLengths[2] = {1, 250};
-      Stereo outputs[2] = {Stereo(kFrames), Stereo(kFrames)};
-      std::vector<uint64_t> states[2];
-      for (int k = 0; k < 2; ++k) {
-        InstanceHolder instance;
-        instance.SetValue(kOversampling, oversampling);
-        instance.SetValue(kSaturationCurve, curve);
-        instance.SetValue(kGain, 1);
-        instance.SetValue(kLevel, 16);
-        KAVRInspector::Connect(*instance.plugin, 2);
-        instance.plugin->currentSampleRate = 48000;
-        instance.plugin->ResetProcessing();
-        // A level change while the bursts come, so that the drive gain is still moving at some of them.
-        for (int first = 0; first < kFrames; first += blockLengths[k]) {
-          if (first == 1250) instance.SetValue(kLevel, 4);
-          Process(*instance.plugin, in, outputs[k], first, std::min(blockLengths[k], kFrames - first));
+  for (InstructionSet set : RunnableInstructionSets())
+    for (int oversampling = 0; oversampling < 2; ++oversampling)
+      for (int curve = 0; curve < 2; ++curve) {
+        SCOPED_TRACE(testing::Message()
+                     << "oversampling " << oversampling << ", curve " << curve << ", " << NameOf(set));
+        const InstructionSetInScope path(set);
+        const int blockLengths[2] = {1, 250};
+        Stereo outputs[2] = {Stereo(kFrames), Stereo(kFrames)};
+        std::vector<uint64_t> states[2];
+        for (int k = 0; k < 2; ++k) {
+          InstanceHolder instance;
+          instance.SetValue(kOversampling, oversampling);
+          instance.SetValue(kSaturationCurve, curve);
+          instance.SetValue(kGain, 1);
+          instance.SetValue(kLevel, 16);
+          KAVRInspector::Connect(*instance.plugin, 2);
+          instance.plugin->currentSampleRate = 48000;
+          instance.plugin->ResetProcessing();
+          // A level change while the bursts come, so that the drive gain is still moving at some of them.
+          for (int first = 0; first < kFrames; first += blockLengths[k]) {
+            if (first == 1250) instance.SetValue(kLevel, 4);
+            Process(*instance.plugin, in, outputs[k], first, std::min(blockLengths[k], kFrames - first));
+          }
+          states[k] = Bits(KAVRInspector::State(*instance.plugin));
         }
-        states[k] = Bits(KAVRInspector::State(*instance.plugin));
+        int mismatches = 0;
+        for (int i = 0; i < kFrames; ++i)
+          if (!SameBits(outputs[0].left[size_t(i)], outputs[1].left[size_t(i)]) ||
+              !SameBits(outputs[0].right[size_t(i)], outputs[1].right[size_t(i)]))
+            ++mismatches;
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_EQ(states[0], states[1]);
       }
-      int mismatches = 0;
-      for (int i = 0; i < kFrames; ++i)
-        if (!SameBits(outputs[0].left[size_t(i)], outputs[1].left[size_t(i)]) ||
-            !SameBits(outputs[0].right[size_t(i)], outputs[1].right[size_t(i)]))
-          ++mismatches;
-      EXPECT_EQ(mismatches, 0);
-      EXPECT_EQ(states[0], states[1]);
-    }
 }
 
 }  // namespace

@@ -1,0 +1,243 @@
+// The chain over a run of frames, both channels side by side, stage by stage: the inputs with the offset
+// (and the up-sampling), pad and drive, the saturators' band-pass, the waveshaper, the post filter (and the
+// down-sampling), then tone, output level, polarity, DC blocking and the offset taken off.
+//
+// Within one frame the chain is one long line of dependent steps. Here every stage works on a group of
+// frames at a time, a fixed number of groups behind the stage before it, so that the stages in one step
+// of the schedule take inputs that are ready and their recursions run side by side while the waveshaper's
+// lanes are computed. The band-pass does not depend on the waveshaper's output, so a whole group's
+// band-passed values are ready before the waveshaper takes them, several lanes at once. Every block,
+// smoother and offset still sees its own steps, in the same order, with the same values, as in the plain
+// per-sample loop.
+#pragma once
+
+#include <cmath>
+
+#include "dsp/DcBlocker.h"
+#include "dsp/HalfBandFir.h"
+#include "dsp/Lanes.h"
+#include "dsp/PostFilter.h"
+#include "dsp/SaturatorA.h"
+#include "dsp/SaturatorB.h"
+#include "dsp/StereoSample.h"
+#include "dsp/ToneFilter.h"
+
+constexpr int kRunFrames = 64;
+
+// What the caller works out for a run before it starts: the values the smoothers and the offset take at
+// each step.
+struct RunControls {
+  const double* offsets;  // per frame, the offset of that frame (its sign already flipped)
+  // Per pass of the saturation stage: the pad and drive gains that scale the saturator's input, and the
+  // drive and pad gains its output is divided by, in that order.
+  const StereoSample* padIn;
+  const StereoSample* driveIn;
+  const StereoSample* driveOut;
+  const StereoSample* padOut;
+  // Per frame: the tone controls and the output gain.
+  const StereoSample* low;
+  const StereoSample* high;
+  const StereoSample* gain;
+  bool toneSettled;  // the tone filter's controls stay where they are for the whole run
+  bool invert;
+  double trim;
+};
+
+// The chain's stereo blocks while a run is processed. Saturator is SaturatorAOf<StereoSample> or
+// SaturatorBOf<StereoSample>.
+template <class Saturator>
+struct ChainBlocks {
+  Saturator saturator;
+  PostFilterOf<StereoSample> postFilter;
+  ToneFilterOf<StereoSample> toneFilter;
+  DcBlockerOf<StereoSample> dcBlocker;
+};
+
+// The half-band stages of both channels, used with oversampling only.
+struct HalfBandStages {
+  HalfBandFir& upsamplerL;
+  HalfBandFir& upsamplerR;
+  HalfBandFir& downsamplerL;
+  HalfBandFir& downsamplerR;
+};
+
+// How a run ended: the frames output, and whether the last of them was not finite (the run stops there).
+struct RunResult {
+  int frames;
+  bool nonFinite;
+};
+
+// One run: `Wide` is the lane type the waveshaper is computed in (Lanes2, Lanes4 or Lanes8).
+template <class Saturator, bool kOversampled, class Wide>
+class ChainRun {
+ public:
+  static constexpr int kPasses = kOversampled ? 2 : 1;  // saturation passes per frame
+  static constexpr int kGroupFrames = 4;
+
+  // The blocks are copied in and written back at the end, so that their states can stay in registers.
+  ChainRun(ChainBlocks<Saturator>& blocks, const RunControls& controls, const double* inL, const double* inR,
+           double* outL, double* outR, int frames)
+      : caller(blocks),
+        blocks(blocks),
+        controls(controls),
+        inL(inL),
+        inR(inR),
+        outL(outL),
+        outR(outR),
+        frames(frames) {}
+
+  // Runs every stage over the frames; `stages` only with oversampling. Stops after the first frame whose
+  // output is not finite (its output becomes zero).
+  KAVR_LANE_INLINE RunResult Process(const HalfBandStages* stages) {
+    if constexpr (kOversampled) {
+      StereoInterpolatingPairsRun<kRunFrames> upsampler(stages->upsamplerL, stages->upsamplerR);
+      StereoDecimatingRun<kRunFrames> downsampler(stages->downsamplerL, stages->downsamplerR);
+      Schedule(&upsampler, &downsampler);
+      upsampler.Finish(stages->upsamplerL, stages->upsamplerR);
+      downsampler.Finish(stages->downsamplerL, stages->downsamplerR);
+    } else {
+      Schedule<void, void>(nullptr, nullptr);
+    }
+    caller = blocks;
+    return {done, nonFinite};
+  }
+
+ private:
+  // Stage k works on group step - k.
+  template <class Upsampler, class Downsampler>
+  KAVR_LANE_INLINE void Schedule(Upsampler* upsampler, Downsampler* downsampler) {
+    const int groups = (frames + kGroupFrames - 1) / kGroupFrames;
+    for (int step = 0; step < groups + 5; ++step) {
+      if (InRun(step, groups)) Drive(step, upsampler);
+      if (InRun(step - 1, groups)) BandPass(step - 1);
+      if (InRun(step - 2, groups)) Shape(step - 2);
+      if (InRun(step - 3, groups)) PostFilter(step - 3);
+      if constexpr (kOversampled)
+        if (InRun(step - 4, groups)) Downsample(step - 4, downsampler);
+      if (InRun(step - 5, groups) && !Output(step - 5)) return;
+    }
+  }
+
+  static bool InRun(int group, int groups) { return group >= 0 && group < groups; }
+  int FirstFrame(int group) const { return group * kGroupFrames; }
+  int EndFrame(int group) const { return std::min(frames, (group + 1) * kGroupFrames); }
+
+  // The input plus the offset, up-sampled with oversampling (each frame's second step takes a zero, and
+  // the factor 2 makes up the half that the zero steps leave out), scaled by pad and drive. The group's
+  // up-sampled values are formed as many at a time as the lane type holds.
+  template <class Upsampler>
+  KAVR_LANE_INLINE void Drive(int group, Upsampler* upsampler) {
+    const int end = EndFrame(group);
+    for (int i = FirstFrame(group); i < end; ++i) {
+      const StereoSample x = controls.offsets[i] + StereoSample{inL[i], inR[i]};
+      if constexpr (kOversampled)
+        upsampler->Store(i, x);
+      else
+        Scale(i, x);
+    }
+    if constexpr (kOversampled) {
+      StereoSample firsts[kGroupFrames], seconds[kGroupFrames];
+      int i = FirstFrame(group);
+      for (; i + kLaneCount<Wide> / 2 <= end; i += kLaneCount<Wide> / 2)
+        Interpolate<Wide>(upsampler, i, firsts + (i - FirstFrame(group)), seconds + (i - FirstFrame(group)));
+      for (; i < end; ++i)
+        Interpolate<StereoSample>(upsampler, i, firsts + (i - FirstFrame(group)),
+                                  seconds + (i - FirstFrame(group)));
+      for (i = FirstFrame(group); i < end; ++i) {
+        Scale(2 * i, 2.0 * firsts[i - FirstFrame(group)]);
+        Scale(2 * i + 1, 2.0 * seconds[i - FirstFrame(group)]);
+      }
+    }
+  }
+  // Both steps' outputs of frame i and the ones after it, as many as V holds.
+  template <class V, class Upsampler>
+  KAVR_LANE_INLINE static void Interpolate(Upsampler* upsampler, int i, StereoSample* firsts,
+                                           StereoSample* seconds) {
+    StoreLanes(firsts, upsampler->template FirstOutputs<V>(i));
+    StoreLanes(seconds, upsampler->template SecondOutputs<V>(i));
+  }
+
+  KAVR_LANE_INLINE void Scale(int pass, StereoSample x) {
+    driven[pass] = (x * controls.padIn[pass]) * controls.driveIn[pass];
+  }
+
+  // The saturators' band-pass: v for every pass, with the saturator's histories.
+  KAVR_LANE_INLINE void BandPass(int group) {
+    for (int q = kPasses * FirstFrame(group); q < kPasses * EndFrame(group); ++q)
+      bandPassed[q] = SaturatorBandPass::Step(blocks.saturator, driven[q]);
+  }
+
+  // The waveshaper on every pass's input and v, as many values at once as the lane type holds.
+  KAVR_LANE_INLINE void Shape(int group) {
+    int q = kPasses * FirstFrame(group);
+    const int end = kPasses * EndFrame(group);
+    for (; q + kLaneCount<Wide> / 2 <= end; q += kLaneCount<Wide> / 2) ShapeLanes<Wide>(q);
+    for (; q < end; ++q) ShapeLanes<StereoSample>(q);
+    blocks.saturator.y = shaped[end - 1];
+  }
+  template <class V>
+  KAVR_LANE_INLINE void ShapeLanes(int q) {
+    const V x = LoadLanes<V>(&driven[q]);
+    const V v = LoadLanes<V>(&bandPassed[q]);
+    StoreLanes(&shaped[q], Saturator::Shape(x, v));
+  }
+
+  // The waveshaper's output divided by drive and pad, through the post filter.
+  KAVR_LANE_INLINE void PostFilter(int group) {
+    for (int q = kPasses * FirstFrame(group); q < kPasses * EndFrame(group); ++q)
+      filtered[q] = blocks.postFilter.ProcessSample(shaped[q] / controls.driveOut[q] / controls.padOut[q]);
+  }
+
+  // Of the two outputs of the decimating stage per frame the first is used, the second only stored. The
+  // group's outputs are formed as many at a time as the lane type holds.
+  template <class Downsampler>
+  KAVR_LANE_INLINE void Downsample(int group, Downsampler* downsampler) {
+    const int end = EndFrame(group);
+    for (int i = FirstFrame(group); i < end; ++i) downsampler->Store(i, filtered[2 * i], filtered[2 * i + 1]);
+    int i = FirstFrame(group);
+    for (; i + kLaneCount<Wide> / 2 <= end; i += kLaneCount<Wide> / 2)
+      StoreLanes(&decimated[i], downsampler->template FirstOutputs<Wide>(i));
+    for (; i < end; ++i) StoreLanes(&decimated[i], downsampler->template FirstOutputs<StereoSample>(i));
+  }
+
+  // Tone, output level and trim, polarity, DC blocking, the offset taken off. A sample that is not finite
+  // becomes zero and ends the run after its frame; returns false then.
+  KAVR_LANE_INLINE bool Output(int group) {
+    for (int i = FirstFrame(group); i < EndFrame(group); ++i) {
+      ToneFilterOf<StereoSample>& tone = blocks.toneFilter;
+      const StereoSample x = kOversampled ? decimated[i] : filtered[i];
+      const StereoSample toned = controls.toneSettled
+                                     ? tone.ProcessSettledSample(x)
+                                     : tone.ProcessSample(x, controls.low[i], controls.high[i]);
+      const StereoSample y = (toned * controls.gain[i]) * controls.trim;
+      const StereoSample z = blocks.dcBlocker.ProcessSample(controls.invert ? -y : y);
+      const double oL = z[0] - controls.offsets[i], oR = z[1] - controls.offsets[i];
+      const bool finite = std::isfinite(oL) && std::isfinite(oR);
+      outL[i] = std::isfinite(oL) ? oL : 0.0;
+      outR[i] = std::isfinite(oR) ? oR : 0.0;
+      ++done;
+      if (!finite) [[unlikely]] {
+        nonFinite = true;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  ChainBlocks<Saturator>& caller;
+  ChainBlocks<Saturator> blocks;
+  const RunControls controls;
+  const double* inL;
+  const double* inR;
+  double* outL;
+  double* outR;
+  const int frames;
+  int done = 0;  // frames output
+  bool nonFinite = false;
+
+  StereoSample driven[kPasses * kRunFrames];              // into the saturator, scaled by pad and drive
+  StereoSample bandPassed[kPasses * kRunFrames];          // the band-pass's v
+  StereoSample shaped[kPasses * kRunFrames];              // out of the waveshaper
+  StereoSample filtered[kPasses * kRunFrames];            // out of the post filter
+  StereoSample decimated[kOversampled ? kRunFrames : 1];  // out of the decimating stage
+};

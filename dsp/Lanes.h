@@ -1,0 +1,110 @@
+// Lane types: 2, 4 or 8 doubles side by side, each lane computed with the same IEEE operation as one
+// double would be. The same code is written once for a type T that is double or one of these, so a lane
+// of a vector form holds exactly the bits of the scalar form for that lane's input.
+//
+// These are the compiler's generic vectors, not intrinsics: in a function built for the baseline (SSE2)
+// a 4- or 8-lane operation becomes several 2-lane instructions, in one built for AVX2 or AVX-512 it is
+// one instruction. The results are the same either way.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <type_traits>
+
+using Lanes2 = double __attribute__((vector_size(2 * sizeof(double))));
+using Lanes4 = double __attribute__((vector_size(4 * sizeof(double))));
+using Lanes8 = double __attribute__((vector_size(8 * sizeof(double))));
+
+// Inlined into the caller wherever it is, so that a helper runs with the caller's instruction set.
+#define KAVR_LANE_INLINE inline __attribute__((always_inline))
+
+template <class T>
+constexpr int kLaneCount = sizeof(T) / sizeof(double);
+
+// The 64-bit integer lanes of the same width: the bit patterns of T and the masks comparisons give.
+template <class T>
+struct LaneIntegerOf;
+template <>
+struct LaneIntegerOf<double> {
+  using Type = std::int64_t;
+};
+template <>
+struct LaneIntegerOf<Lanes2> {
+  using Type = std::int64_t __attribute__((vector_size(2 * sizeof(double))));
+};
+template <>
+struct LaneIntegerOf<Lanes4> {
+  using Type = std::int64_t __attribute__((vector_size(4 * sizeof(double))));
+};
+template <>
+struct LaneIntegerOf<Lanes8> {
+  using Type = std::int64_t __attribute__((vector_size(8 * sizeof(double))));
+};
+template <class T>
+using LaneInteger = typename LaneIntegerOf<T>::Type;
+
+// The same value in every lane.
+template <class T>
+KAVR_LANE_INLINE constexpr T Splat(double value) {
+  if constexpr (std::is_same_v<T, double>)
+    return value;
+  else
+    return T{} + value;
+}
+
+// Copies rather than std::bit_cast: the undefined-behaviour checker misreads the latter on vector types.
+template <class T>
+KAVR_LANE_INLINE LaneInteger<T> BitsOf(T x) {
+  LaneInteger<T> bits;
+  __builtin_memcpy(&bits, &x, sizeof bits);
+  return bits;
+}
+template <class T>
+KAVR_LANE_INLINE T FromBits(LaneInteger<T> bits) {
+  T x;
+  __builtin_memcpy(&x, &bits, sizeof x);
+  return x;
+}
+// mask ? a : b lane by lane; a mask is what a comparison gives (bool, or all ones / all zeros per lane).
+KAVR_LANE_INLINE double Select(bool mask, double a, double b) {
+  return mask ? a : b;
+}
+template <class T>
+requires(!std::is_same_v<T, double>) KAVR_LANE_INLINE T Select(LaneInteger<T> mask, T a, T b) {
+  return mask ? a : b;
+}
+
+// a and not b, for masks.
+KAVR_LANE_INLINE bool AndNot(bool a, bool b) {
+  return a && !b;
+}
+template <class M>
+KAVR_LANE_INLINE M AndNot(M a, M b) {
+  return a & ~b;
+}
+
+constexpr std::int64_t kSignBit = std::int64_t(0x8000000000000000ull);
+
+template <class T>
+KAVR_LANE_INLINE T Abs(T x) {
+  return FromBits<T>(BitsOf(x) & ~kSignBit);
+}
+
+// |magnitude| with the sign of `sign`, for a magnitude whose sign bit is clear.
+template <class T>
+KAVR_LANE_INLINE T WithSignOf(T magnitude, T sign) {
+  return FromBits<T>(BitsOf(magnitude) | (BitsOf(sign) & kSignBit));
+}
+
+// Loads and stores of a lane type from doubles in memory (or from lane values, whose doubles follow one
+// another), without any alignment.
+template <class T>
+KAVR_LANE_INLINE T LoadLanes(const void* p) {
+  T v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+template <class T>
+KAVR_LANE_INLINE void StoreLanes(void* p, T v) {
+  __builtin_memcpy(p, &v, sizeof v);
+}
