@@ -151,8 +151,9 @@ void RestoreInTheBackground(const Module& module, TestContext& context, Problems
   std::remove(picture.c_str());
   if (draws == 0) problems.Add("the editor drew nothing while the background restores ran");
   if (!failure.empty()) problems.Add("a background restore failed: " + failure);
-  // The last size reaches the editor on its own thread, at its next timer tick.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  // The last size reaches the editor on its own thread, at its next timer tick. The limit only keeps a
+  // fault from hanging the run: a busy machine can hold the tick back for seconds.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (instance.Host().SaveState() != chunks.back() && std::chrono::steady_clock::now() < deadline)
     editor.Pump();
   if (instance.Host().SaveState() != chunks.back())
