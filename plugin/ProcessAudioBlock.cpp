@@ -280,4 +280,10 @@ void KAVR::ResetProcessing() {
   highSmoother.Snap(settings.highPot.load(kRelaxed));
   driveSmoother.Snap(DriveGain(settings.levelSteps.load(kRelaxed), settings.gainStepDb.load(kRelaxed)));
   padSmoother.Snap(settings.padGain.load(kRelaxed));
+  // The tone filters smooth their controls once more by themselves; settled too, so that the samples after a
+  // reset are not swept in from another curve. Their histories carry on.
+  for (ToneFilter* tone : {&toneFilterL, &toneFilterR}) {
+    tone->smoothedLowComplement = 1.0 - lowSmoother.state;
+    tone->smoothedHigh = highSmoother.state;
+  }
 }

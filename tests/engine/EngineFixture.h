@@ -16,6 +16,8 @@ struct KAVRInspector {
   static OnePoleSmoother& High(KAVR& p) { return p.highSmoother; }
   static OnePoleSmoother& Low(KAVR& p) { return p.lowSmoother; }
   static OnePoleSmoother& Output(KAVR& p) { return p.outputSmoother; }
+  static ToneFilter& ToneL(KAVR& p) { return p.toneFilterL; }
+  static ToneFilter& ToneR(KAVR& p) { return p.toneFilterR; }
   static double Offset(const KAVR& p) { return p.denormalOffset; }
   static void Connect(KAVR& p, int channels) {
     p.SetConnectedChannels(iplug::ERoute::kInput, channels);

@@ -370,6 +370,10 @@ TEST(ProcessAudioBlock, ResetSettlesTheSmoothersAndLevelChangesMoveTheDrivePerSt
     EXPECT_EQ(KAVRInspector::Pad(plugin).state, std::pow(10.0, -0.5));
     EXPECT_EQ(KAVRInspector::Output(plugin).state, 1.0);
     EXPECT_EQ(KAVRInspector::Low(plugin).state, 0.088);
+    for (ToneFilter* tone : {&KAVRInspector::ToneL(plugin), &KAVRInspector::ToneR(plugin)}) {
+      EXPECT_EQ(tone->smoothedLowComplement, 1.0 - 0.088);
+      EXPECT_EQ(tone->smoothedHigh, 0.22);
+    }
 
     const Stereo in(1);
     Stereo out(1);
@@ -388,6 +392,37 @@ TEST(ProcessAudioBlock, ResetSettlesTheSmoothersAndLevelChangesMoveTheDrivePerSt
     Process(plugin, in, out, 0, 1);
     EXPECT_EQ(KAVRInspector::Drive(plugin).state, expected.state);
     EXPECT_EQ(KAVRInspector::High(plugin).state, high.state);
+  }
+}
+
+// A fresh instance renders at its settings from the first sample: the tone filters' own smoothing starts
+// settled too, so the shelves do not sweep in from another curve.
+TEST(ProcessAudioBlock, AFreshInstanceIsNoLouderAtTheStartThanLater) {
+  struct Case {
+    double rate;
+    int highGain, lowGain;
+  };
+  const Case cases[] = {{44100, 1, 1}, {48000, 1, 1}, {96000, 1, 1}, {48000, 3, 0}, {48000, 0, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz, high " << c.highGain << ", low " << c.lowGain);
+    InstanceHolder instance;
+    KAVR& plugin = *instance.plugin;
+    instance.SetValue(kHighGain, c.highGain);
+    instance.SetValue(kLowGain, c.lowGain);
+    KAVRInspector::Connect(plugin, 2);
+    plugin.currentSampleRate = c.rate;
+    plugin.ResetProcessing();
+    const int frames = int(c.rate / 2);
+    Stereo in(frames), out(frames);
+    const double amplitude = std::pow(10.0, -12.0 / 20.0);  // -12 dBFS, 200 Hz
+    for (int i = 0; i < frames; ++i)
+      in.left[size_t(i)] = in.right[size_t(i)] = amplitude * std::sin(2 * M_PI * 200 * i / c.rate);
+    for (int first = 0; first < frames; first += 512)
+      Process(plugin, in, out, first, std::min(512, frames - first));
+    const int first5ms = int(c.rate * 0.005);
+    const double steady = Peak(out.left, frames / 2, frames);
+    EXPECT_LE(Peak(out.left, 0, first5ms), 1.1 * steady);
+    EXPECT_LE(Peak(out.right, 0, first5ms), 1.1 * steady);
   }
 }
 

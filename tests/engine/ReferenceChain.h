@@ -46,6 +46,10 @@ struct ReferenceChain {
     highSmoother.Snap(s.highPot.load());
     driveSmoother.Snap(Drive(s));
     padSmoother.Snap(s.padGain.load());
+    for (ToneFilter* tone : {&toneFilterL, &toneFilterR}) {
+      tone->smoothedLowComplement = 1.0 - s.lowPot.load();
+      tone->smoothedHigh = s.highPot.load();
+    }
   }
 
   // A change of path rate starts the saturators, the post filters and the half-band stages from empty.
