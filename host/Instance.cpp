@@ -65,6 +65,11 @@ void Instance::SetUp(const CommandLine& line) {
   for (const ParameterSetting& setting : line.settings) Automate(setting);
 }
 
+void Instance::StartProcessing(int maxBlockFrames) {
+  if (const AAX_Result result = effect->StartProcessing(maxBlockFrames); result != AAX_SUCCESS)
+    throw HostError(Failure("the instance could not start processing", result));
+}
+
 void Instance::Automate(const ParameterSetting& setting) {
   AAX_IParameter& parameter = FindParameter(setting.name);
   const AAX_Result result =

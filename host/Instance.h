@@ -33,6 +33,9 @@ class Instance {
   // Main thread, before any render call or editor: the state file restored first, then each setting in
   // order.
   void SetUp(const CommandLine& line);
+  // Main thread, once the set-up is done and before the first render call: rendering starts, in blocks
+  // of up to `maxBlockFrames`, from the values set up, as playback starts after a session is restored.
+  void StartProcessing(int maxBlockFrames);
 
   // Main thread, as automation: the value in the parameter's own units, normalised through its taper.
   // A value the parameter constrains (out of its range, between its steps) gets one line on stderr

@@ -75,6 +75,9 @@ int RunProcess(const CommandLine& line) {
   instance.SetUp(line);
   if (line.bypass) instance.SetMasterBypass(true);
   for (const ParameterChange& change : line.changes) instance.FindParameter(change.setting.name);
+  // The file starts at the settings given: the instance's processing starts from them, whatever the
+  // block size. A change at frame 0 comes after this, as automation.
+  instance.StartProcessing(line.blockFrames);
 
   // Every output ready to be written before the work; committed only once all of them are complete.
   SoundFileWriter output(outPath, input.Channels(), input.SampleRate());
