@@ -193,7 +193,9 @@ TEST(RenderBlock, RenderingAllocatesNothingOnceTheBuffersFit) {
     SCOPED_TRACE(frames);
     InstanceHolder instance;
     instance.Initialise();
-    if (frames > 512) ASSERT_EQ(instance.parameters->StartProcessing(frames), AAX_SUCCESS);
+    if (frames > 512) {
+      ASSERT_EQ(instance.parameters->StartProcessing(frames), AAX_SUCCESS);
+    }
     for (int oversampling = 0; oversampling < 2; ++oversampling) {
       instance.Automate(kOversampling, oversampling);
       HostBuffers in = FloatNoise(2, frames, 5), out(2, frames);
