@@ -31,6 +31,12 @@ configure_and_build() {  # dir, build type, sanitizers
   cmake --build "$dir" -j "$JOBS"
 }
 
+# What the demo runs, and nothing else of the plain build: the module, the host and the clip's program.
+build_for_demo() {
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j "$JOBS" --target KAVR aaxhost kavr_demo_clip
+}
+
 # A stage is "name|command": the command's words are split on spaces. The stages of a run are planned
 # first; should one fail, the last line names it and the stages that did not run.
 PLANNED=()
@@ -141,7 +147,7 @@ TEST_STAGES=(
 case "${1:-}" in
   "") run_stages "${SETUP_STAGES[@]}" ;;
   test) run_stages "${SETUP_STAGES[@]}" "${TEST_STAGES[@]}" ;;
-  demo) run_stages "${SETUP_STAGES[@]}" "demo|run_demo" ;;
+  demo) run_stages "packages|install_missing" "build (module, host, demo clip)|build_for_demo" "demo|run_demo" ;;
   *)
     echo "usage: $0 [test|demo]" >&2
     exit 2

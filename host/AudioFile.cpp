@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "host/HostError.h"
+#include "host/Listing.h"
 
 namespace {
 
@@ -293,12 +294,12 @@ void SoundFileWriter::Commit() {
 
 void SoundFileWriter::ReportChangedSamples() const {
   const char* path = output.Path() == "-" ? "standard output" : output.Path().c_str();
+  const auto were = [](int64_t count) { return count == 1 ? "was" : "were"; };
   if (nonFinite > 0)
-    std::fprintf(stderr,
-                 "aaxhost: %lld samples that were not finite (NaN or infinite) were written as 0 into %s\n",
-                 static_cast<long long>(nonFinite), path);
+    std::fprintf(stderr, "aaxhost: %s that %s not finite (NaN or infinite) %s written as 0 into %s\n",
+                 Counted(nonFinite, "sample").c_str(), were(nonFinite), were(nonFinite), path);
   if (clipped > 0)
-    std::fprintf(stderr,
-                 "aaxhost: %lld samples were clipped at full scale in %s; the peak was %.3g (%+.1f dBFS)\n",
-                 static_cast<long long>(clipped), path, double(peak), 20.0 * std::log10(double(peak)));
+    std::fprintf(stderr, "aaxhost: %s %s clipped at full scale in %s; the peak was %.3g (%+.1f dBFS)\n",
+                 Counted(clipped, "sample").c_str(), were(clipped), path, double(peak),
+                 20.0 * std::log10(double(peak)));
 }

@@ -27,7 +27,9 @@ ParameterSetting ParseSetting(const std::string& flag, const std::string& text) 
   if (name.empty() || equals == std::string::npos)
     throw UsageError(flag + " " + text + ": expected NAME=VALUE");
   const double value = ParseNumber(text.substr(equals + 1));
-  if (std::isnan(value)) throw UsageError(flag + " " + text + ": the value of " + name + " is not a number");
+  if (std::isnan(value))
+    throw UsageError(flag + " " + text + ": the value of " + name + " is " +
+                     NumberProblem(text.substr(equals + 1)));
   return {name, value};
 }
 
@@ -196,6 +198,13 @@ double ParseNumber(const std::string& given) {
   // Beyond the largest double it is infinite; below the smallest it underflows to what it rounds to.
   if (text.empty() || *end != '\0' || !std::isfinite(value)) return NAN;
   return value;
+}
+
+std::string NumberProblem(const std::string& given) {
+  const std::string text = Trimmed(given);
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  return !text.empty() && *end == '\0' && std::isinf(value) ? "not a finite number" : "not a number";
 }
 
 CommandLine ParseCommandLine(const CommandEntry& command, std::span<const char* const> args) {

@@ -85,6 +85,9 @@ struct CommandEntry {
 // A finite number in any of strtod's forms, the whole text but for spaces around it; NaN for anything else.
 // A number too small for a double is the subnormal or the zero it rounds to.
 double ParseNumber(const std::string& text);
+// What is wrong with a text that ParseNumber refused: "not a finite number" for an infinity or a number
+// beyond the range of a double ("inf", "1e400"), "not a number" for anything else.
+std::string NumberProblem(const std::string& text);
 
 // Throws UsageError naming what is wrong.
 CommandLine ParseCommandLine(const CommandEntry& command, std::span<const char* const> args);

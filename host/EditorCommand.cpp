@@ -1,8 +1,10 @@
 // `aaxhost editor`: the editor of a new instance, opened off-screen or in a window of the host's, the
 // gestures of the command line played on it, then a picture of it, its state, and the host parameters.
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -206,9 +208,12 @@ int RunEditor(const CommandLine& line) {
   if (window) RunWindow(*window, editor.Gui());
 
   // Both written while the editor is open, so that the chunk's editor part holds its size and scale.
-  if (png)
-    if (const AAX_Result result = editor.Gui().DrawToPNG(png->OpenablePath().c_str()); result != AAX_SUCCESS)
-      throw HostError(Failure("the editor could not draw " + line.png, result));
+  if (png) {
+    const AAX_Result result = editor.Gui().DrawToPNG(png->OpenablePath().c_str());
+    if (result == AAX_ERROR_FILE_WRITE)
+      throw HostError("cannot write " + line.png + ": " + std::strerror(errno));
+    if (result != AAX_SUCCESS) throw HostError(Failure("the editor could not draw " + line.png, result));
+  }
   if (state) {
     const std::vector<uint8_t> chunk = instance.SaveState();
     state->WriteAll(chunk.data(), chunk.size());

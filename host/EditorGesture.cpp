@@ -61,7 +61,7 @@ EditorGesture ParseGesture(GestureKind kind, const std::string& text) {
   std::vector<double> numbers;
   for (size_t i = 0; i < fields.size(); ++i) {
     const double number = ParseNumber(fields[i]);
-    if (std::isnan(number)) throw problem(names[i] + " is not a number");
+    if (std::isnan(number)) throw problem(names[i] + " is " + NumberProblem(fields[i]));
     numbers.push_back(number);
   }
   // Where it starts lies in the editor; where a drag goes may lie beyond it, as the pointer may.

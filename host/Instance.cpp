@@ -7,12 +7,17 @@
 #include <cstring>
 
 #include "host/HostError.h"
+#include "host/Listing.h"
 #include "host/StateFile.h"
 
 namespace {
 
 std::string Failure(const std::string& what, AAX_Result result) {
   return what + " (result " + std::to_string(result) + ")";
+}
+
+std::string NoParameter(const std::string& name) {
+  return "no parameter is named " + name + " (aaxhost describe lists them)";
 }
 
 // A value as short as it reads back: "20", "-4.5", "1e-320".
@@ -52,17 +57,31 @@ std::vector<AAX_IParameter*> Instance::HostParameters() const {
   return parameters;
 }
 
-AAX_IParameter& Instance::FindParameter(const std::string& nameOrIdentifier) const {
+AAX_IParameter* Instance::Lookup(const std::string& nameOrIdentifier) const {
   for (AAX_IParameter* parameter : HostParameters())
     if (nameOrIdentifier == parameter->Identifier() ||
         strcasecmp(nameOrIdentifier.c_str(), parameter->Name()) == 0)
-      return *parameter;
-  throw HostError("no parameter is named " + nameOrIdentifier + " (aaxhost describe lists them)");
+      return parameter;
+  return nullptr;
+}
+
+AAX_IParameter& Instance::FindParameter(const std::string& nameOrIdentifier) const {
+  if (AAX_IParameter* parameter = Lookup(nameOrIdentifier)) return *parameter;
+  throw HostError(NoParameter(nameOrIdentifier));
 }
 
 void Instance::SetUp(const CommandLine& line) {
+  std::vector<ParameterSetting> named = line.settings;
+  for (const ParameterChange& change : line.changes) named.push_back(change.setting);
+  for (const ParameterSetting& setting : named)
+    if (Lookup(setting.name) == nullptr) throw UsageError(NoParameter(setting.name));
   if (!line.stateIn.empty()) RestoreStateFile(line.stateIn);
   for (const ParameterSetting& setting : line.settings) Automate(setting);
+}
+
+void Instance::StartProcessing(int maxBlockFrames) {
+  if (const AAX_Result result = effect->StartProcessing(maxBlockFrames); result != AAX_SUCCESS)
+    throw HostError(Failure("the instance could not start processing", result));
 }
 
 void Instance::Automate(const ParameterSetting& setting) {
@@ -114,7 +133,7 @@ void Instance::RestoreStateFile(const std::string& path) {
   int32_t size = 0;
   if (const AAX_Result result = effect->GetStateChunkSize(id, &size); result != AAX_SUCCESS || size < 0)
     throw HostError(Failure("the instance did not give the size of its state", result));
-  const std::string lengths = path + ": the state file has " + std::to_string(data.size()) + " bytes" +
+  const std::string lengths = path + ": the state file has " + Counted(int64_t(data.size()), "byte") +
                               (data.size() > kMaxStateFileBytes ? " or more" : "") +
                               ", the instance's state chunk " + std::to_string(size);
   if (data.empty() || data.size() > size_t(size)) throw HostError("cannot restore " + lengths);

@@ -30,9 +30,13 @@ class Instance {
   // Main thread: a host parameter by name (in any case) or identifier; throws HostError for none.
   AAX_IParameter& FindParameter(const std::string& nameOrIdentifier) const;
 
-  // Main thread, before any render call or editor: the state file restored first, then each setting in
-  // order.
+  // Main thread, before any render call or editor: every name of a setting and a change checked (a name
+  // of no parameter is a wrong command line: UsageError), then the state file restored, then each setting
+  // in order.
   void SetUp(const CommandLine& line);
+  // Main thread, once the set-up is done and before the first render call: rendering starts, in blocks
+  // of up to `maxBlockFrames`, from the values set up, as playback starts after a session is restored.
+  void StartProcessing(int maxBlockFrames);
 
   // Main thread, as automation: the value in the parameter's own units, normalised through its taper.
   // A value the parameter constrains (out of its range, between its steps) gets one line on stderr
@@ -49,6 +53,8 @@ class Instance {
 
  private:
   AAX_CTypeID StateChunkId() const;
+  // The parameter by name (in any case) or identifier, or null.
+  AAX_IParameter* Lookup(const std::string& nameOrIdentifier) const;
 
   AAX_IEffectParameters* effect = nullptr;
 };

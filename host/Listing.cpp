@@ -36,3 +36,7 @@ std::string DisplayedValue(const AAX_IParameter& parameter, double real) {
   parameter.FormatValue(real, text, sizeof text);
   return text;
 }
+
+std::string Counted(int64_t count, const std::string& noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}

@@ -2,6 +2,7 @@
 // out a line by its label, and tables of rows in columns.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,3 +15,6 @@ void PrintColumns(const std::vector<std::vector<std::string>>& rows);
 
 // The parameter's display of a real value, as the host shows it.
 std::string DisplayedValue(const AAX_IParameter& parameter, double real);
+
+// A count and its noun, singular for one: "1 sample", "2 samples".
+std::string Counted(int64_t count, const std::string& noun);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "host/HostError.h"
@@ -38,42 +39,73 @@ uint16_t OwnMachine() {
   return header.e_machine;
 }
 
+// The file's descriptor for as long as the checks read it.
+class OpenFile {
+ public:
+  explicit OpenFile(const std::string& path)
+      : descriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) {}
+  ~OpenFile() {
+    if (descriptor >= 0) close(descriptor);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  int Descriptor() const { return descriptor; }
+  // The whole `length` bytes at `offset`, or false.
+  bool ReadAt(void* data, size_t length, uint64_t offset) const {
+    return offset <= uint64_t(std::numeric_limits<off_t>::max()) &&
+           pread(descriptor, data, length, off_t(offset)) == ssize_t(length);
+  }
+
+ private:
+  const int descriptor;
+};
+
 // What the loader would map, checked before it does: a file cut short would be mapped past its end, and
-// the first touch of a missing page ends the process. Throws HostError naming what is wrong.
+// the first touch of a missing page ends the process. Every part the headers place (the program headers,
+// each segment, the section headers) must lie inside the file; a crafted header can make offset + length
+// wrap, which is checked before the sum is taken. Throws HostError naming what is wrong.
 void CheckModuleFile(const std::string& path) {
   auto failure = [&path](const std::string& why) {
     return HostError("cannot load module " + path + ": " + why);
   };
-  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (file < 0) throw failure(std::strerror(errno));
+  const OpenFile file(path);
+  if (file.Descriptor() < 0) throw failure(std::strerror(errno));
   struct stat status {};
+  if (fstat(file.Descriptor(), &status) != 0) throw failure(std::strerror(errno));
+  if (!S_ISREG(status.st_mode))
+    throw failure(S_ISDIR(status.st_mode) ? "it is a folder" : "not a regular file");
   Elf64_Ehdr header{};
-  const bool regular = fstat(file, &status) == 0 && S_ISREG(status.st_mode);
-  const bool read = regular && pread(file, &header, sizeof header, 0) == ssize_t(sizeof header);
-  std::vector<Elf64_Phdr> segments;
-  const uint64_t size = uint64_t(status.st_size);
-  const uint64_t tableEnd = uint64_t(header.e_phoff) + uint64_t(header.e_phnum) * sizeof(Elf64_Phdr);
-  if (read && header.e_phentsize == sizeof(Elf64_Phdr) && tableEnd <= size) {
-    segments.resize(header.e_phnum);
-    if (pread(file, segments.data(), segments.size() * sizeof(Elf64_Phdr), off_t(header.e_phoff)) !=
-        ssize_t(segments.size() * sizeof(Elf64_Phdr)))
-      segments.clear();
-  }
-  close(file);
-  if (!regular) throw failure(S_ISDIR(status.st_mode) ? "it is a folder" : "not a regular file");
-  if (!read || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) throw failure("not a shared object");
+  if (!file.ReadAt(&header, sizeof header, 0) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
+    throw failure("not a shared object");
   if (header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != ELFDATA2LSB ||
       header.e_type != ET_DYN || header.e_machine != OwnMachine())
     throw failure("not a shared object for this machine");
-  // The file must hold every segment, and the section table after them, to be whole.
-  uint64_t needed = tableEnd;
-  for (const Elf64_Phdr& segment : segments)
-    needed = std::max<uint64_t>(needed, segment.p_offset + segment.p_filesz);
+
+  const uint64_t size = uint64_t(status.st_size);
+  const auto inside = [&](const std::string& part, uint64_t offset, uint64_t length) {
+    uint64_t end = 0;
+    if (__builtin_add_overflow(offset, length, &end))
+      throw failure("its headers are broken: " + part + " (" + std::to_string(length) + " bytes from byte " +
+                    std::to_string(offset) + ") would end past the end of any file");
+    if (end > size)
+      throw failure("the file is cut short or its headers are broken: " + part + " lie at bytes " +
+                    std::to_string(offset) + " to " + std::to_string(end) + ", past its " +
+                    std::to_string(size) + " bytes");
+  };
+  if (header.e_phnum == 0) throw failure("its headers are broken: it has no program headers");
+  if (header.e_phentsize != sizeof(Elf64_Phdr))
+    throw failure("its headers are broken: its program headers are entries of " +
+                  std::to_string(header.e_phentsize) + " bytes, not " + std::to_string(sizeof(Elf64_Phdr)));
+  inside("the program headers", header.e_phoff, uint64_t(header.e_phnum) * sizeof(Elf64_Phdr));
+  std::vector<Elf64_Phdr> segments(header.e_phnum);
+  if (!file.ReadAt(segments.data(), segments.size() * sizeof(Elf64_Phdr), header.e_phoff))
+    throw failure("its program headers cannot be read");
+  for (size_t i = 0; i < segments.size(); ++i)
+    inside("the bytes of segment " + std::to_string(i + 1) + " of " + std::to_string(segments.size()),
+           segments[i].p_offset, segments[i].p_filesz);
   if (header.e_shnum > 0)
-    needed = std::max<uint64_t>(needed, header.e_shoff + uint64_t(header.e_shnum) * header.e_shentsize);
-  if (segments.empty() || needed > size)
-    throw failure("the file is cut short: its headers need " + std::to_string(needed) + " bytes, it has " +
-                  std::to_string(size));
+    inside("the section headers", header.e_shoff, uint64_t(header.e_shnum) * header.e_shentsize);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "host/HostController.h"
 #include "host/HostError.h"
 #include "host/Instance.h"
+#include "host/Listing.h"
 #include "host/Module.h"
 #include "host/OfflineProcess.h"
 #include "host/OutputFile.h"
@@ -38,9 +39,10 @@ AAX_CRenderProc RenderProcFor(const EffectDescription& effect, int channels, con
 
 void PrintSummary(const OfflineResult& result, int sampleRate) {
   const double seconds = double(result.frames) / sampleRate;
-  std::fprintf(stderr, "aaxhost: %lld frames, %.2f s of audio, %.1fx real time, latency %d frames\n",
-               static_cast<long long>(result.frames), seconds,
-               result.wallSeconds > 0 ? seconds / result.wallSeconds : 0.0, result.latency);
+  std::fprintf(stderr, "aaxhost: %s, %.2f s of audio, %.1fx real time, latency %s\n",
+               Counted(result.frames, "frame").c_str(), seconds,
+               result.wallSeconds > 0 ? seconds / result.wallSeconds : 0.0,
+               Counted(result.latency, "frame").c_str());
 }
 
 // A rate the host runs instances at, and changes at frames the input has; before any work.
@@ -53,7 +55,7 @@ void CheckInput(const CommandLine& line, const SoundFileReader& input, const std
     if (change.frame >= input.Frames())
       throw UsageError("--change " + std::to_string(change.frame) + " " + change.setting.name + ": frame " +
                        std::to_string(change.frame) + " is past the end of " + path + ", which has " +
-                       std::to_string(input.Frames()) + " frames");
+                       Counted(input.Frames(), "frame"));
 }
 
 }  // namespace
@@ -74,7 +76,9 @@ int RunProcess(const CommandLine& line) {
   Instance instance(module.Effect(), controller);
   instance.SetUp(line);
   if (line.bypass) instance.SetMasterBypass(true);
-  for (const ParameterChange& change : line.changes) instance.FindParameter(change.setting.name);
+  // The file starts at the settings given: the instance's processing starts from them, whatever the
+  // block size. A change at frame 0 comes after this, as automation.
+  instance.StartProcessing(line.blockFrames);
 
   // Every output ready to be written before the work; committed only once all of them are complete.
   SoundFileWriter output(outPath, input.Channels(), input.SampleRate());
@@ -96,8 +100,8 @@ int RunProcess(const CommandLine& line) {
   if (state) state->Commit();
 
   if (const int64_t missing = input.MissingFrames(); missing > 0)
-    std::fprintf(stderr, "aaxhost: %s is cut short: %lld of the frames its header states were not there\n",
-                 inPath.c_str(), static_cast<long long>(missing));
+    std::fprintf(stderr, "aaxhost: %s is cut short: %lld of the frames its header states %s not there\n",
+                 inPath.c_str(), static_cast<long long>(missing), missing == 1 ? "was" : "were");
   output.ReportChangedSamples();
   PrintSummary(result, input.SampleRate());
   return 0;

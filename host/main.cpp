@@ -46,6 +46,12 @@ int main(int argc, char** argv) {
     return Usage(std::string("no command ") + args[1] + " (the commands are " + names + ")");
   }
 
+  // The command's own usage, wherever its options ask for it.
+  for (const char* arg : args.subspan(2))
+    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+      std::fputs(UsageText(std::span(command, 1)).c_str(), stdout);
+      return 0;
+    }
   try {
     return command->run(ParseCommandLine(*command, args.subspan(2)));
   } catch (const UsageError& error) {

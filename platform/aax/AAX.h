@@ -20,6 +20,7 @@ enum : AAX_Result {
   AAX_ERROR_UNIMPLEMENTED = -20101,
   AAX_ERROR_MODULE_IN_USE = -20102,        // objects of the module are still alive
   AAX_ERROR_ALREADY_INITIALIZED = -20103,  // an object initialised before
+  AAX_ERROR_FILE_WRITE = -20104,           // a file could not be written; errno says why
 };
 
 constexpr AAX_CTypeID AAX_FourCharCode(const char (&code)[5]) {

@@ -18,6 +18,8 @@ class AAX_CEffectParameters : public AAX_IEffectParameters, public CACFUnknown {
   uint32_t DropReference() override { return CACFUnknown::DropReference(); }
 
   AAX_Result Initialize(AAX_IController* controller) override;
+  // Nothing to prepare in the base.
+  AAX_Result StartProcessing(int32_t /*maxBlockFrames*/) override { return AAX_SUCCESS; }
 
   int32_t GetNumberOfParameters() const override { return int32_t(parameters.size()); }
   AAX_IParameter* GetParameter(int32_t index) override;

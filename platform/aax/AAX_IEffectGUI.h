@@ -45,7 +45,8 @@ class AAX_IEffectGUI {
   virtual AAX_Result TimerWakeup() = 0;
   // One scripted mouse event for the open editor.
   virtual AAX_Result PostMouseEvent(const AAX_SEditorMouseEvent& event) = 0;
-  // The open editor drawn now into a PNG file of its surface's pixel size.
+  // The open editor drawn now into a PNG file of its surface's pixel size. AAX_ERROR_FILE_WRITE when the
+  // file could not be written, errno then saying why.
   virtual AAX_Result DrawToPNG(const char* path) = 0;
   // The editor's own child window (an X11 window id); 0 when off-screen or closed.
   virtual uint64_t GetNativeChildWindow() const = 0;

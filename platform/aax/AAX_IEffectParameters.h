@@ -20,6 +20,10 @@ class AAX_IEffectParameters {
 
   // Main thread, once, before the first render call.
   virtual AAX_Result Initialize(AAX_IController* controller) = 0;
+  // Main thread, after Initialize, with no render call running: the host's session (a restored state, its
+  // settings) is in place and rendering starts, in blocks of up to maxBlockFrames. The instance makes room
+  // for such blocks and starts its processing from the values it holds.
+  virtual AAX_Result StartProcessing(int32_t maxBlockFrames) = 0;
 
   // Host parameters, in registration order; the master bypass among them.
   virtual int32_t GetNumberOfParameters() const = 0;

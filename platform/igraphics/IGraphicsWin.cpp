@@ -4,7 +4,10 @@
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <cairo.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -170,10 +173,44 @@ cairo_surface_t* IGraphicsWin::DrawToSurface() {
   return window->surface;
 }
 
+namespace {
+
+// The PNG's bytes into a file, keeping the reason of the first write that failed.
+struct PngFile {
+  int descriptor;
+  int error = 0;
+
+  static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
+    auto& file = *static_cast<PngFile*>(closure);
+    while (length > 0) {
+      const ssize_t written = write(file.descriptor, data, length);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) {
+        file.error = written < 0 ? errno : EIO;
+        return CAIRO_STATUS_WRITE_ERROR;
+      }
+      data += written;
+      length -= unsigned(written);
+    }
+    return CAIRO_STATUS_SUCCESS;
+  }
+};
+
+}  // namespace
+
 bool IGraphicsWin::DrawToPNG(const char* path) {
   cairo_surface_t* surface = DrawToSurface();
-  return surface != nullptr && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
-         cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS;
+  if (surface == nullptr || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    errno = 0;
+    return false;
+  }
+  PngFile file{open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
+  if (file.descriptor < 0) return false;
+  const cairo_status_t status = cairo_surface_write_to_png_stream(surface, PngFile::Write, &file);
+  if (close(file.descriptor) != 0 && file.error == 0) file.error = errno;
+  if (status == CAIRO_STATUS_SUCCESS && file.error == 0) return true;
+  errno = file.error;  // 0 when the encoding failed, not the file
+  return false;
 }
 
 void IGraphicsWin::OnDisplayTick() {

@@ -34,7 +34,8 @@ class IGraphicsWin final : public IGraphicsCairo {
   // User-interface thread: the pointer hidden over the window while a knob is dragged.
   void HideMouseCursor(bool hide) override;
 
-  // User-interface thread: the editor drawn now, into a PNG of the surface's pixel size.
+  // User-interface thread: the editor drawn now, into a PNG of the surface's pixel size. False with errno
+  // 0 when nothing could be drawn, and with errno saying why when the file could not be written.
   bool DrawToPNG(const char* path);
   // User-interface thread: the editor drawn now; the surface's pixels (premultiplied ARGB words).
   cairo_surface_t* DrawToSurface();

@@ -1,6 +1,7 @@
 #include "platform/iplug/AAX_CEffectGUI_IPLUG.h"
 
 #include <array>
+#include <cerrno>
 
 #include "platform/igraphics/IGraphicsWin.h"
 #include "platform/iplug/IPlugAAX.h"
@@ -142,7 +143,8 @@ AAX_Result AAX_CEffectGUI_IPLUG::PostMouseEvent(const AAX_SEditorMouseEvent& eve
 AAX_Result AAX_CEffectGUI_IPLUG::DrawToPNG(const char* path) {
   auto* graphics = plug != nullptr ? static_cast<igraphics::IGraphicsWin*>(plug->GetUI()) : nullptr;
   if (graphics == nullptr || path == nullptr) return AAX_ERROR_NULL_OBJECT;
-  return graphics->DrawToPNG(path) ? AAX_SUCCESS : AAX_ERROR_UNKNOWN_EXCEPTION;
+  if (graphics->DrawToPNG(path)) return AAX_SUCCESS;
+  return errno != 0 ? AAX_ERROR_FILE_WRITE : AAX_ERROR_UNKNOWN_EXCEPTION;
 }
 
 uint64_t AAX_CEffectGUI_IPLUG::GetNativeChildWindow() const {

@@ -55,6 +55,12 @@ AAX_Result IPlugAAX::Initialize(AAX_IController* controller) {
   return AAX_CIPlugParameters::Initialize(controller);
 }
 
+AAX_Result IPlugAAX::StartProcessing(int32_t maxBlockFrames) {
+  EnsureBlockSize(maxBlockFrames);
+  ResetProcessing();
+  return AAX_SUCCESS;
+}
+
 AAX_Result IPlugAAX::EffectInit() {
   InitialiseEffect();
   return AAX_SUCCESS;
@@ -182,8 +188,7 @@ void IPlugAAX::CatchUpAfterBypass(int inputChannels, int outputChannels) {
   while (missed > 0) {
     const int count = std::min(missed, blockSize);
     for (int c = 0; c < inputChannels; ++c)
-      for (int i = 0; i < count; ++i)
-        inputs[c][i] = bypassHistory[c][(bypassWrite - missed + i) & kMask];
+      for (int i = 0; i < count; ++i) inputs[c][i] = bypassHistory[c][(bypassWrite - missed + i) & kMask];
     RunProcessBlock(inputs, outputs, count);
     missed -= count;
   }

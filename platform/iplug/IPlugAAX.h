@@ -58,6 +58,10 @@ class IPlugAAX : public IPlugAPIBase, public IPlugProcessor, public AAX_CIPlugPa
   // Main thread, the host's initialisation: once per instance. A second call is refused and changes
   // nothing, so that the instance keeps one set of host parameters.
   AAX_Result Initialize(AAX_IController* controller) override;
+  // Main thread, before rendering starts: the buffers sized for the host's largest block (so that no
+  // first block enlarges them), and the processor reset on the values restored and set since the
+  // initialisation.
+  AAX_Result StartProcessing(int32_t maxBlockFrames) override;
 
  protected:
   AAX_Result EffectInit() override;

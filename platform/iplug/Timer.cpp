@@ -77,4 +77,10 @@ void Timer::ProcessTimers() {
   }
 }
 
+int Timer::CountOwnedByThisThread() {
+  const std::thread::id self = std::this_thread::get_id();
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  return int(std::ranges::count_if(Registry(), [self](const Timer* timer) { return timer->owner == self; }));
+}
+
 }  // namespace iplug

@@ -44,6 +44,8 @@ class Timer {
   // The owning thread: runs, once each, the calling thread's timers whose interval has passed since they
   // last ran (or were created). A timer created or destroyed by a callback is seen at once.
   static void ProcessTimers();
+  // Any thread: how many timers the calling thread owns.
+  static int CountOwnedByThisThread();
 
   uint32_t IntervalMs() const { return intervalMs; }
 

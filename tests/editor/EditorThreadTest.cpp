@@ -80,7 +80,8 @@ TEST(EditorThreads, AnInstanceCreatedOnAnotherThreadShowsAutomationInItsEditor) 
 }
 
 // The editor opened and closed on its thread while restores run on another: the editor's size and scale
-// cross between them whole, and the last restore's prefix is what the chunk holds in the end.
+// cross between them whole, and the last restore's prefix is what the chunk holds in the end. Each side
+// runs until the other has done its rounds, so that the restores meet opening, ticking and closing editors.
 TEST(EditorThreads, OpeningAndClosingTheEditorWhileRestoresRunKeepsTheLastRestoredSize) {
   EditorHost host;
   const std::vector<uint8_t> chunk = [&] {
@@ -89,41 +90,63 @@ TEST(EditorThreads, OpeningAndClosingTheEditorWhileRestoresRunKeepsTheLastRestor
     EXPECT_EQ(host.parameters->GetStateChunk(AAX_FourCharCode("Kav1"), &record), AAX_SUCCESS);
     return bytes;
   }();
-  const auto withPrefix = [&](int32_t width, int32_t height, float scale) {
-    std::vector<uint8_t> bytes = chunk;
-    std::memcpy(bytes.data(), &width, 4);
-    std::memcpy(bytes.data() + 4, &height, 4);
-    std::memcpy(bytes.data() + 8, &scale, 4);
-    return bytes;
+  struct Prefix {
+    int32_t width, height;
+    float scale;
+    bool operator==(const Prefix&) const = default;
   };
-  std::vector<uint8_t> sizes[] = {withPrefix(300, 760, 1.5f), withPrefix(200, 400, 0.75f)};
-  std::atomic<bool> done{false};
+  const Prefix prefixes[] = {{300, 760, 1.5f}, {200, 400, 0.75f}};
+  host.Open();
+  const Prefix own{host.Graphics().Width(), host.Graphics().Height(), host.Graphics().GetDrawScale()};
+  host.Close();
+  std::vector<uint8_t> sizes[2];
+  for (int i = 0; i < 2; ++i) {
+    sizes[i] = chunk;
+    std::memcpy(sizes[i].data(), &prefixes[i].width, 4);
+    std::memcpy(sizes[i].data() + 4, &prefixes[i].height, 4);
+    std::memcpy(sizes[i].data() + 8, &prefixes[i].scale, 4);
+  }
+  // An opening is slow beside a restore: thousands of restores meet every phase of a few cycles.
+  constexpr int kRestores = 1000, kCycles = 8;
+  std::atomic<int> restoresDone{0}, cyclesDone{0};
   std::thread restores([&] {
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < kRestores || cyclesDone.load() < kCycles; ++i) {
       std::vector<uint8_t>& bytes = sizes[i % 2];
       const AAX_SStateChunk record{int32_t(bytes.size()), AAX_FourCharCode("Kav1"), bytes.data()};
       host.parameters->SetStateChunk(AAX_FourCharCode("Kav1"), &record);
+      restoresDone.store(i + 1);
     }
-    done = true;
   });
-  while (!done) {
+  int torn = 0;  // chunks of the open editor whose size is none the editor took
+  for (int i = 0; i < kCycles || restoresDone.load() < kRestores; ++i) {
     host.Open();
     host.AdvanceTimers(iplug::igraphics::IGEditorDelegate::kValueTimerMs);
     std::vector<uint8_t> written(92);
     AAX_SStateChunk record{92, AAX_FourCharCode("Kav1"), written.data()};
     host.parameters->GetStateChunk(AAX_FourCharCode("Kav1"), &record);
+    Prefix open{};
+    std::memcpy(&open.width, written.data(), 4);
+    std::memcpy(&open.height, written.data() + 4, 4);
+    std::memcpy(&open.scale, written.data() + 8, 4);
+    if (open != own && open != prefixes[0] && open != prefixes[1]) ++torn;
     host.Close();
+    cyclesDone.store(i + 1);
   }
   restores.join();
+  EXPECT_EQ(torn, 0);
+  EXPECT_GE(restoresDone.load(), kRestores);
+  EXPECT_GE(cyclesDone.load(), kCycles);
+
+  const int last = (restoresDone.load() - 1) % 2;
   host.Open();
   host.AdvanceTimers(iplug::igraphics::IGEditorDelegate::kValueTimerMs);
-  EXPECT_EQ(host.Graphics().Width(), 200);
-  EXPECT_EQ(host.Graphics().Height(), 400);
-  EXPECT_EQ(host.Graphics().GetDrawScale(), 0.75f);
+  EXPECT_EQ(host.Graphics().Width(), prefixes[last].width);
+  EXPECT_EQ(host.Graphics().Height(), prefixes[last].height);
+  EXPECT_EQ(host.Graphics().GetDrawScale(), prefixes[last].scale);
   host.Close();
   std::vector<uint8_t> written(92);
   AAX_SStateChunk record{92, AAX_FourCharCode("Kav1"), written.data()};
   ASSERT_EQ(host.parameters->GetStateChunk(AAX_FourCharCode("Kav1"), &record), AAX_SUCCESS);
   EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.begin() + 12),
-            std::vector<uint8_t>(sizes[1].begin(), sizes[1].begin() + 12));
+            std::vector<uint8_t>(sizes[last].begin(), sizes[last].begin() + 12));
 }

@@ -238,9 +238,22 @@ TEST(EditorTraffic, AutomationQueuesOneChangePerParameterAllocatingNothingAndThe
   EXPECT_EQ(host.Frame(kHighGain), 3);
 }
 
+// A control that tells when the graphics object holding it deletes it.
+class DeletionProbe final : public IControl {
+ public:
+  explicit DeletionProbe(bool& deleted) : IControl(IRECT{0, 0, 1, 1}), deleted(deleted) {}
+  ~DeletionProbe() override { deleted = true; }
+  void Draw(IGraphics&) override {}
+
+ private:
+  bool& deleted;
+};
+
 TEST(EditorTraffic, ReleasingAnInstanceWithItsEditorOpenDeletesTheEditorAndNothingOfItRunsAfter) {
   TestClock& clock = TestClock::Get();
   gModuleInstance = win::CurrentModuleHandle();
+  const int timersBefore = iplug::Timer::CountOwnedByThisThread();
+  bool graphicsDeleted = false;
   {
     InstanceHolder instance;
     instance.Initialise();
@@ -248,8 +261,12 @@ TEST(EditorTraffic, ReleasingAnInstanceWithItsEditorOpenDeletesTheEditorAndNothi
     ASSERT_NE(instance.plugin->OpenEditor(&offScreen), nullptr);
     instance.Automate(kLevel, 12);
     ASSERT_TRUE(instance.plugin->EditorIsOpen());
+    instance.plugin->GetUI()->AddControl(std::make_unique<DeletionProbe>(graphicsDeleted));
+    EXPECT_GT(iplug::Timer::CountOwnedByThisThread(), timersBefore);  // the open editor's own
   }
-  // The editor's timers went with it (the sanitizer build sees any use of what was freed).
+  EXPECT_TRUE(graphicsDeleted);
+  // None left to run on what was freed.
+  ASSERT_EQ(iplug::Timer::CountOwnedByThisThread(), timersBefore);
   clock.AdvanceAndRunTimers(5 * iplug::igraphics::IGEditorDelegate::kValueTimerMs);
 }
 

@@ -187,20 +187,28 @@ TEST(RenderBlock, ALongerBlockResetsOnlyTheResamplersAndSmoothers) {
 }
 
 TEST(RenderBlock, RenderingAllocatesNothingOnceTheBuffersFit) {
-  InstanceHolder instance;
-  instance.Initialise();
-  for (int oversampling = 0; oversampling < 2; ++oversampling) {
-    instance.Automate(kOversampling, oversampling);
-    HostBuffers in = FloatNoise(2, 512, 5), out(2, 512);
-    std::vector<const float*> inputs = {in.data[0].data(), in.data[1].data()};
-    std::vector<float*> outputs = out.Pointers();
-    AAX_SRenderInfo info{instance.parameters, inputs.data(), 2, outputs.data(), 2, 512};
-    AAX_SRenderInfo* infos[1] = {&info};
-    AllocationCount().store(0);
-    CountAllocations().store(true);
-    for (int block = 0; block < 8; ++block) iplug::RenderCallback(infos, infos + 1);
-    CountAllocations().store(false);
-    EXPECT_EQ(AllocationCount().load(), 0) << oversampling;
+  // Blocks of the size the buffers have after construction, and longer ones that the host announced
+  // as its processing started.
+  for (const int frames : {512, 4096}) {
+    SCOPED_TRACE(frames);
+    InstanceHolder instance;
+    instance.Initialise();
+    if (frames > 512) {
+      ASSERT_EQ(instance.parameters->StartProcessing(frames), AAX_SUCCESS);
+    }
+    for (int oversampling = 0; oversampling < 2; ++oversampling) {
+      instance.Automate(kOversampling, oversampling);
+      HostBuffers in = FloatNoise(2, frames, 5), out(2, frames);
+      std::vector<const float*> inputs = {in.data[0].data(), in.data[1].data()};
+      std::vector<float*> outputs = out.Pointers();
+      AAX_SRenderInfo info{instance.parameters, inputs.data(), 2, outputs.data(), 2, frames};
+      AAX_SRenderInfo* infos[1] = {&info};
+      AllocationCount().store(0);
+      CountAllocations().store(true);
+      for (int block = 0; block < 8; ++block) iplug::RenderCallback(infos, infos + 1);
+      CountAllocations().store(false);
+      EXPECT_EQ(AllocationCount().load(), 0) << oversampling;
+    }
   }
 }
 

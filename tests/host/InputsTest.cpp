@@ -1,10 +1,12 @@
 // What the host is handed: state files of every length and kind, module files cut short, values at
 // the edges of their parameters, audio cut short or at rates outside the host's, samples a format cannot
 // hold, and its own usage.
+#include <elf.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -93,6 +95,53 @@ TEST_F(HostTest, AModuleFileCutShortIsRefusedBeforeLoading) {
   const HostRun folderRun = Run({"describe", "folder.aaxplugin"});
   EXPECT_EQ(folderRun.status, 1);
   EXPECT_NE(folderRun.err.find("it is a folder"), std::string::npos) << folderRun.err;
+}
+
+// The module's own file with one field of its headers changed: each is refused before loading, with what
+// is wrong. Offsets and lengths near 2^64 make offset + length wrap, which must not pass for a small end.
+TEST_F(HostTest, AModuleWhoseHeadersAreBrokenIsRefusedWithWhatIsWrong) {
+  const std::vector<uint8_t> module = ReadBytes(KAVR_MODULE);
+  Elf64_Ehdr header{};
+  ASSERT_GE(module.size(), sizeof header);
+  std::memcpy(&header, module.data(), sizeof header);
+  ASSERT_GT(header.e_phnum, 1);
+  const size_t segment = header.e_phoff + sizeof(Elf64_Phdr);  // the second program header
+  const uint64_t wraps = ~uint64_t(0) - 7;                     // 2^64 - 8
+  struct HeaderCase {
+    const char* what;
+    size_t at;  // byte offset of the field
+    size_t width;
+    uint64_t value;
+    std::string message;
+  };
+  const HeaderCase cases[] = {
+      {"program headers of another size", offsetof(Elf64_Ehdr, e_phentsize), 2, 32,
+       "its headers are broken: its program headers are entries of 32 bytes, not 56"},
+      {"no program headers", offsetof(Elf64_Ehdr, e_phnum), 2, 0,
+       "its headers are broken: it has no program headers"},
+      {"program headers whose end wraps", offsetof(Elf64_Ehdr, e_phoff), 8, wraps,
+       "its headers are broken: the program headers"},
+      {"program headers past the end", offsetof(Elf64_Ehdr, e_phoff), 8, module.size(),
+       "the file is cut short or its headers are broken: the program headers lie at bytes " +
+           std::to_string(module.size())},
+      {"a segment whose end wraps", segment + offsetof(Elf64_Phdr, p_offset), 8, wraps,
+       "its headers are broken: the bytes of segment 2 of "},
+      {"a segment of a length that wraps", segment + offsetof(Elf64_Phdr, p_filesz), 8, ~uint64_t(0),
+       "its headers are broken: the bytes of segment 2 of "},
+      {"section headers whose end wraps", offsetof(Elf64_Ehdr, e_shoff), 8, wraps,
+       "its headers are broken: the section headers"},
+  };
+  for (const HeaderCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes = module;
+    std::memcpy(&bytes[c.at], &c.value, c.width);
+    WriteBytes(folder / "broken.aaxplugin", bytes);
+    const HostRun run = Run({"describe", "broken.aaxplugin"});
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_NE(run.err.find("aaxhost: cannot load module broken.aaxplugin: " + c.message), std::string::npos)
+        << run.err;
+  }
 }
 
 TEST_F(HostTest, AValueIsAppliedAsTheParameterConstrainsItAndSaysSo) {
@@ -219,6 +268,54 @@ TEST_F(HostTest, HelpPrintsTheUsage) {
     EXPECT_TRUE(run.out.starts_with("usage: aaxhost describe MODULE\n")) << run.out;
     EXPECT_EQ(run.out, bare.err);
     EXPECT_NE(run.out.find("[--change FRAME NAME=VALUE]..."), std::string::npos);
+  }
+  // A command's own usage is its line of the whole.
+  for (const char* command : {"describe", "process", "state", "editor", "validate"})
+    for (const char* help : {"--help", "-h"}) {
+      SCOPED_TRACE(std::string(command) + " " + help);
+      const HostRun run = Run({command, help});
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.err, "");
+      ASSERT_EQ(Lines(run.out).size(), 1u) << run.out;
+      EXPECT_TRUE(run.out.starts_with("usage: aaxhost " + std::string(command) + " ")) << run.out;
+      EXPECT_NE(bare.err.find(run.out.substr(std::string("usage: ").size())), std::string::npos) << run.out;
+    }
+}
+
+// One of anything is said as one: a file of one frame, a state file of one byte, one sample changed.
+TEST_F(HostTest, CountsOfOneAreSaidInTheSingular) {
+  WriteAudio(folder / "one.wav", Noise(2, 1, 18));
+  Audio odd = Noise(1, 100, 19);
+  odd.samples[10] = NAN;
+  odd.samples[20] = 2.0f;
+  WriteAudio(folder / "odd.wav", odd);
+  WriteBytes(folder / "one.chunk", {0});
+  WriteAudio(folder / "whole.wav", Noise(1, 100, 20), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  std::vector<uint8_t> cut = ReadBytes(folder / "whole.wav");
+  cut.resize(cut.size() - 2);
+  WriteBytes(folder / "cut.wav", cut);
+  struct OneCase {
+    std::vector<std::string> options;
+    const char* line;
+  };
+  const OneCase cases[] = {
+      {{"one.wav", "out.wav"}, "aaxhost: 1 frame, 0.00 s of audio"},
+      {{"one.wav", "out.wav", "--change", "1", "Level=3"},
+       "frame 1 is past the end of one.wav, which has 1 frame\n"},
+      {{"one.wav", "out.wav", "--state-in", "one.chunk"}, "one.chunk: the state file has 1 byte, "},
+      {{"odd.wav", "out.flac", "--set", "Bypass=0"},
+       "aaxhost: 1 sample that was not finite (NaN or infinite) was written as 0 into out.flac\n"},
+      {{"odd.wav", "out.flac", "--set", "Bypass=0"},
+       "aaxhost: 1 sample was clipped at full scale in out.flac;"},
+      {{"cut.wav", "out.wav"},
+       "aaxhost: cut.wav is cut short: 1 of the frames its header states was not there\n"},
+  };
+  for (const OneCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<std::string> args{"process", KAVR_MODULE};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const HostRun run = Run(args);
+    EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
   }
 }
 

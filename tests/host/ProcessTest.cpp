@@ -3,9 +3,12 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstdio>
 #include <regex>
+#include <span>
 
 #include "tests/host/HostFixture.h"
+#include "tests/plugin/TestInstance.h"
 
 namespace {
 
@@ -82,8 +85,6 @@ TEST_F(HostTest, AMonoFileGoesThroughTheMonoComponent) {
 
 TEST_F(HostTest, BlockSizesGiveTheSameOutput) {
   WriteAudio(folder / "in.wav", Noise(2, 10000, 4));
-  // None of these moves a smoothed setting, so the reset before a first block longer than 512 frames
-  // meets the state the initialisation left.
   struct BlockCase {
     const char* what;
     std::vector<std::string> options;
@@ -92,6 +93,7 @@ TEST_F(HostTest, BlockSizesGiveTheSameOutput) {
       {"defaults", {}},
       {"oversampling", {"--set", "Oversampling=1"}},
       {"oversampling and phase inverted", {"--set", "Oversampling=1", "--set", "Phase Invert=1"}},
+      {"smoothed settings moved", {"--set", "Level=20", "--set", "High Gain=3", "--set", "Output=-6"}},
   };
   for (const BlockCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -103,24 +105,94 @@ TEST_F(HostTest, BlockSizesGiveTheSameOutput) {
   }
 }
 
-TEST_F(HostTest, AFirstBlockLongerThan512FramesStartsFromSettledSmoothers) {
-  // The settings arrive after initialisation: blocks of up to 512 frames ramp towards them, while a
-  // longer first block is preceded by a reset that settles the smoothers on them at once.
-  WriteAudio(folder / "in.wav", Noise(2, 10000, 5));
-  const std::vector<std::string> settings = {"--set", "Level=20", "--set", "Gain=1"};
-  const Audio ramped = Process("in.wav", Joined(settings, {"--block", "512"}), "ramped.wav");
-  const Audio settled = Process("in.wav", Joined(settings, {"--block", "4096"}), "settled.wav");
-  EXPECT_EQ(Process("in.wav", Joined(settings, {"--block", "64"})).samples, ramped.samples);
-  EXPECT_EQ(Process("in.wav", Joined(settings, {"--block", "513"})).samples, settled.samples);
-  EXPECT_NE(settled.samples, ramped.samples);
+// A host setting, and the parameter it reaches in the plug-in's own code.
+struct Setting {
+  const char* name;
+  ParamIndex index;
+  double value;
+};
+
+// Every smoothed control away from its default: the drive (Level, Gain), the pad, both shelves and the
+// output.
+const Setting kMoved[] = {{"Level", kLevel, 20},       {"Gain", kGain, 1},        {"Pad", kPad, 1},
+                          {"High Gain", kHighGain, 3}, {"Low Gain", kLowGain, 0}, {"Output", kOutput, -6}};
+
+std::vector<std::string> Options(const char* flag, std::span<const Setting> settings,
+                                 const char* frame = "") {
+  std::vector<std::string> options;
+  for (const Setting& s : settings) {
+    options.push_back(flag);
+    if (*frame != '\0') options.push_back(frame);
+    char value[32];
+    std::snprintf(value, sizeof value, "%g", s.value);
+    options.push_back(std::string(s.name) + "=" + value);
+  }
+  return options;
+}
+
+// The file through the plug-in's own code, driven directly in one block: an instance initialised at the
+// file's rate, `settled` stored before a reset and `automated` after it, `latency` frames of silence
+// flushed after the input and trimmed from the start, as the host does.
+std::vector<float> ThroughTheEngine(const Audio& in, std::span<const Setting> settled,
+                                    std::span<const Setting> automated, int latency) {
+  InstanceHolder instance;
+  instance.Initialise(in.sampleRate);
+  for (const Setting& s : settled) instance.Automate(s.index, s.value);
+  instance.plugin->ResetProcessing();
+  for (const Setting& s : automated) instance.Automate(s.index, s.value);
+  const int64_t frames = in.Frames() + latency;
+  std::vector<double> input[2], output[2];
+  for (int c = 0; c < 2; ++c) {
+    input[c].assign(size_t(frames), 0.0);
+    output[c].assign(size_t(frames), 0.0);
+    for (int64_t i = 0; i < in.Frames(); ++i) input[c][size_t(i)] = in.At(i, c);
+  }
+  double* inputs[2] = {input[0].data(), input[1].data()};
+  double* outputs[2] = {output[0].data(), output[1].data()};
+  instance.plugin->ProcessAudioBlock(inputs, outputs, int(frames));
+  std::vector<float> samples;
+  for (int64_t i = latency; i < frames; ++i)
+    for (int c = 0; c < 2; ++c) samples.push_back(float(output[c][size_t(i)]));
+  return samples;
+}
+
+TEST_F(HostTest, ARenderStartsAtItsSettingsWhateverTheBlockSize) {
+  // The settings and a restored state are in place when the instance's processing starts, so every
+  // smoother and both shelves start on them; a change at frame 0 is automation, and ramps in.
+  WriteAudio(folder / "in.wav", Noise(2, 6000, 5));
+  const Audio in = ReadAudio(folder / "in.wav");
+  ASSERT_EQ(Run(Joined({"state", KAVR_MODULE, "--out", "moved.chunk"}, Options("--set", kMoved))).status, 0);
+  std::vector<Setting> movedOversampled(std::begin(kMoved), std::end(kMoved));
+  movedOversampled.push_back({"Oversampling", kOversampling, 1});
+  struct StartCase {
+    const char* what;
+    std::vector<std::string> options;
+    std::vector<float> expected;
+  };
+  const StartCase cases[] = {
+      {"settings", Options("--set", kMoved), ThroughTheEngine(in, kMoved, {}, 0)},
+      {"settings with oversampling", Options("--set", movedOversampled),
+       ThroughTheEngine(in, movedOversampled, {}, 64)},
+      {"a restored state", {"--state-in", "moved.chunk"}, ThroughTheEngine(in, kMoved, {}, 0)},
+      {"changes at frame 0", Options("--change", kMoved, "0"), ThroughTheEngine(in, {}, kMoved, 0)},
+  };
+  // Settled and ramped starts differ: the cases tell the two apart.
+  ASSERT_NE(cases[0].expected, cases[3].expected);
+  for (const StartCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* block : {"64", "512", "4096"}) {
+      SCOPED_TRACE(block);
+      EXPECT_EQ(Process("in.wav", Joined(c.options, {"--block", block})).samples, c.expected);
+    }
+  }
 }
 
 TEST_F(HostTest, OutputIsSetInDecibels) {
   WriteAudio(folder / "in.wav", Noise(2, 6000, 6));
-  // A first block longer than 512 frames settles the output smoother on the setting before the first
-  // sample, so that the whole output is scaled: no ramp lingers in the filters after it.
-  const Audio plain = Process("in.wav", {"--block", "4096"}, "plain.wav");
-  const Audio quieter = Process("in.wav", {"--block", "4096", "--set", "Output=-6"}, "quieter.wav");
+  // The output smoother starts on the setting, so that the whole output is scaled: no ramp lingers in the
+  // filters after it.
+  const Audio plain = Process("in.wav", {}, "plain.wav");
+  const Audio quieter = Process("in.wav", {"--set", "Output=-6"}, "quieter.wav");
   const double gain = std::pow(10.0, -6.0 / 20.0);
   ASSERT_EQ(quieter.samples.size(), plain.samples.size());
   for (size_t i = 0; i < plain.samples.size(); ++i)
