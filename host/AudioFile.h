@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "host/HostError.h"
 #include "host/OutputFile.h"
 
 struct sf_private_tag;
@@ -44,9 +45,10 @@ class StreamPump;
 class SoundFileWriter {
  public:
   // Throws HostError for an extension that names no format, a format that cannot take the channels or
-  // the rate, or one that must seek back into a stream. A path without an extension gets 32-bit float
-  // WAV, or 32-bit float AU on a stream, which is written in one pass.
-  SoundFileWriter(const std::string& path, int channels, int sampleRate);
+  // the rate, or one that must seek back into a stream, and for a container that cannot hold `frames`
+  // (SF_COUNT_MAX: not known). A path without an extension gets 32-bit float WAV (RF64 where a WAV
+  // cannot hold it), or 32-bit float AU on a stream, which is written in one pass.
+  SoundFileWriter(const std::string& path, int channels, int sampleRate, int64_t frames);
   ~SoundFileWriter();
   SoundFileWriter(const SoundFileWriter&) = delete;
   SoundFileWriter& operator=(const SoundFileWriter&) = delete;
@@ -57,8 +59,8 @@ class SoundFileWriter {
 
   // Completes the file, ready to be committed.
   void Finish();
-  // Moves the finished file to its path.
-  void Commit();
+  // The file, for the commit of the run's outputs.
+  OutputFile& Output() { return output; }
   // One line on stderr for samples written as 0 and one for samples clipped, where there were any.
   void ReportChangedSamples() const;
 
@@ -75,4 +77,9 @@ class SoundFileWriter {
   int64_t nonFinite = 0;
   int64_t clipped = 0;
   float peak = 0.0f;
+  int64_t frameBytes = 0;
+  int64_t written = 0;
+  int64_t maxFrames = INT64_MAX;  // what the container's sizes can state
+
+  HostError TooLong(int64_t frames) const;
 };

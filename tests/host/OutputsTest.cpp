@@ -55,7 +55,7 @@ class HostOutputsTest : public HostTest {
     WriteAudio(folder / "in.wav", Noise(2, 3000, 11));
     std::filesystem::create_directory(folder / "folder");
     // A device that takes and drops every byte, as /dev/null does.
-    for (const char* name : {"null", "null.wav", "null.flac"})
+    for (const char* name : {"null", "null.wav", "null.flac", "null.au"})
       ASSERT_EQ(mknod(Path(name).c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << std::strerror(errno);
   }
   HostRun ProcessRun(const std::string& out, const std::vector<std::string>& options = {}) const {
@@ -73,11 +73,17 @@ TEST_F(HostOutputsTest, ADeviceIsWrittenInOnePassAndStaysADevice) {
   const std::string module = KAVR_MODULE;
   const DeviceCase cases[] = {
       {"audio without an extension", {"process", module, "in.wav", "null"}, 0, ""},
-      {"audio in a one-pass format", {"process", module, "in.wav", "null.flac"}, 0, ""},
+      {"audio in a one-pass format", {"process", module, "in.wav", "null.au"}, 0, ""},
       {"audio in a format that seeks back",
        {"process", module, "in.wav", "null.wav"},
        1,
        "cannot write null.wav: a .wav file is completed by seeking back"},
+      // Its encoder seeks back to complete the stream's first block: into a stream those bytes would
+      // follow the end.
+      {"audio in FLAC",
+       {"process", module, "in.wav", "null.flac"},
+       1,
+       "cannot write null.flac: a .flac file is completed by seeking back"},
       {"a state chunk", {"process", module, "in.wav", "out.wav", "--state-out", "null"}, 0, ""},
       {"a state file", {"state", module, "--out", "null"}, 0, ""},
       {"a picture", {"editor", module, "--png", "null"}, 0, ""},
@@ -87,21 +93,21 @@ TEST_F(HostOutputsTest, ADeviceIsWrittenInOnePassAndStaysADevice) {
     const HostRun run = Run(c.args);
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    for (const char* name : {"null", "null.wav", "null.flac"})
+    for (const char* name : {"null", "null.wav", "null.flac", "null.au"})
       EXPECT_TRUE(std::filesystem::is_character_file(folder / name)) << name;
   }
 }
 
 TEST_F(HostOutputsTest, AFifoGetsTheOutputAsAFileWouldHoldIt) {
-  ASSERT_EQ(mkfifo(Path("pipe.flac").c_str(), 0666), 0);
+  ASSERT_EQ(mkfifo(Path("pipe.au").c_str(), 0666), 0);
   ASSERT_EQ(mkfifo(Path("pipe.chunk").c_str(), 0666), 0);
   ASSERT_EQ(mkfifo(Path("pipe.wav").c_str(), 0666), 0);
+  ASSERT_EQ(mkfifo(Path("pipe.flac").c_str(), 0666), 0);
   HostRun run;
-  const std::vector<uint8_t> audio =
-      ReadFifoDuring(folder / "pipe.flac", [&] { run = ProcessRun("pipe.flac"); });
+  const std::vector<uint8_t> audio = ReadFifoDuring(folder / "pipe.au", [&] { run = ProcessRun("pipe.au"); });
   ASSERT_EQ(run.status, 0) << run.err;
-  WriteBytes(folder / "from-pipe.flac", audio);
-  EXPECT_EQ(ReadAudio(folder / "from-pipe.flac").samples, Process("in.wav", {}, "file.flac").samples);
+  WriteBytes(folder / "from-pipe.au", audio);
+  EXPECT_EQ(ReadAudio(folder / "from-pipe.au").samples, Process("in.wav", {}, "file.au").samples);
 
   const std::vector<uint8_t> chunk = ReadFifoDuring(folder / "pipe.chunk", [&] {
     run = Run({"state", KAVR_MODULE, "--out", "pipe.chunk"});
@@ -110,12 +116,15 @@ TEST_F(HostOutputsTest, AFifoGetsTheOutputAsAFileWouldHoldIt) {
   EXPECT_EQ(chunk.size(), 92u);
 
   // Refused before the FIFO is opened: no reader is needed to learn it.
-  run = ProcessRun("pipe.wav");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("a .wav file is completed by seeking back, which a FIFO or a device cannot do"),
-            std::string::npos)
-      << run.err;
-  EXPECT_TRUE(std::filesystem::is_fifo(folder / "pipe.flac"));
+  for (const char* name : {"pipe.wav", "pipe.flac"}) {
+    SCOPED_TRACE(name);
+    run = ProcessRun(name);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("file is completed by seeking back, which a FIFO or a device cannot do"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(std::filesystem::is_fifo(folder / name));
+  }
 }
 
 TEST_F(HostOutputsTest, AMinusIsStandardOutputWrittenInOnePass) {
@@ -149,8 +158,9 @@ TEST_F(HostOutputsTest, ASymbolicLinkIsWrittenThroughToItsTarget) {
   EXPECT_EQ(ReadAudio(folder / "elsewhere" / "new.wav").samples, expected);
   EXPECT_EQ(ReadBytes(folder / "elsewhere" / "state.chunk").size(), 92u);
   // Nothing pending left in either folder.
-  EXPECT_EQ(Files(), (std::vector<std::string>{"dangling.wav", "elsewhere", "folder", "in.wav", "link.wav",
-                                               "null", "null.flac", "null.wav", "plain.wav", "state-link"}));
+  EXPECT_EQ(Files(),
+            (std::vector<std::string>{"dangling.wav", "elsewhere", "folder", "in.wav", "link.wav", "null",
+                                      "null.au", "null.flac", "null.wav", "plain.wav", "state-link"}));
 }
 
 TEST_F(HostOutputsTest, AnExistingFileKeepsItsPermissionsAndOwner) {
