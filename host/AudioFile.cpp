@@ -85,11 +85,7 @@ bool Contains(const Table& table, Key key) {
   return std::find(std::begin(table), std::end(table), key) != std::end(table);
 }
 
-// The file seen as going on to a given length, so that the library keeps the size its header states.
-struct FileView {
-  int descriptor;
-  int64_t length;
-};
+using FileView = SoundFileView;
 sf_count_t ViewLength(void* view) {
   return static_cast<FileView*>(view)->length;
 }
@@ -113,12 +109,13 @@ uint64_t Unsigned(const unsigned char* bytes, int count, bool bigEndian) {
   return value;
 }
 
+SF_VIRTUAL_IO gViewCalls{ViewLength, ViewSeek, ViewRead, ViewWrite, ViewTell};
+
 // The frames the library takes from the header when the file is seen as `length` bytes long.
 int64_t FramesInView(int descriptor, int64_t length) {
   FileView view{descriptor, length};
-  SF_VIRTUAL_IO io{ViewLength, ViewSeek, ViewRead, ViewWrite, ViewTell};
   SF_INFO declared{};
-  SNDFILE* file = sf_open_virtual(&io, SFM_READ, &declared, &view);
+  SNDFILE* file = sf_open_virtual(&gViewCalls, SFM_READ, &declared, &view);
   if (file == nullptr) return -1;
   sf_close(file);
   return declared.frames;
@@ -227,7 +224,21 @@ SoundFileReader::SoundFileReader(const std::string& filePath) : path(filePath) {
     throw HostError("cannot read audio file " + path + ": " + std::strerror(errno));
   SF_INFO info{};
   file = sf_open(path.c_str(), SFM_READ, &info);
-  if (file == nullptr) throw HostError("cannot read audio file " + path + ": " + sf_strerror(nullptr));
+  if (file == nullptr) {
+    const std::string refusal = sf_strerror(nullptr);
+    // A CAF cut short is malformed to the library, which reads it all the same seen as going on.
+    view.descriptor = std::filesystem::is_regular_file(path) ? open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    view.length = kEndlessLength;
+    if (view.descriptor >= 0) file = sf_open_virtual(&gViewCalls, SFM_READ, &info, &view);
+    if (file != nullptr && (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_CAF) {
+      sf_close(file);
+      file = nullptr;
+    }
+    if (file == nullptr) {
+      if (view.descriptor >= 0) close(view.descriptor);
+      throw HostError("cannot read audio file " + path + ": " + refusal);
+    }
+  }
   channels = info.channels;
   sampleRate = info.samplerate;
   frames = info.frames;
@@ -235,6 +246,7 @@ SoundFileReader::SoundFileReader(const std::string& filePath) : path(filePath) {
     declaredFrames = DeclaredFrames(path, info);
   } catch (...) {
     sf_close(file);
+    if (view.descriptor >= 0) close(view.descriptor);
     throw;
   }
 }
@@ -245,6 +257,7 @@ int64_t SoundFileReader::MissingFrames() const {
 
 SoundFileReader::~SoundFileReader() {
   sf_close(file);
+  if (view.descriptor >= 0) close(view.descriptor);
 }
 
 int64_t SoundFileReader::Read(float* interleaved, int64_t count) {

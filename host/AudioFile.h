@@ -13,6 +13,13 @@
 
 struct sf_private_tag;
 
+// A regular file as the library sees it through the reader's own calls: going on to `length` bytes,
+// so that the library keeps the size the file's header states.
+struct SoundFileView {
+  int descriptor;
+  int64_t length;
+};
+
 class SoundFileReader {
  public:
   // Throws HostError when the file cannot be opened or its format is not one the library reads.
@@ -35,6 +42,7 @@ class SoundFileReader {
   int64_t declaredFrames = 0;  // by the header, where it states the data's size; 0 otherwise
   int64_t framesRead = 0;
   sf_private_tag* file = nullptr;
+  SoundFileView view{-1, 0};  // where the file is read through one
   int channels = 0;
   int sampleRate = 0;
   int64_t frames = 0;
