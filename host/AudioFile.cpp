@@ -179,17 +179,17 @@ int64_t DeclaredFrames(const std::string& path, const SF_INFO& info) {
   return frames;
 }
 
-// The most audio data a container's sizes can state, where a run may write more: such an output is
-// refused, before the work when the input's length is known. (A WAV becomes RF64 instead.)
+// The most audio data a container's sizes can state, where a run may write more: a WAV that may pass
+// it becomes RF64; an output of another is refused, before the work where the input's length is known.
 struct ContainerLimit {
   int container;
   int64_t bytes;
   const char* name;
 };
-// Its sizes are 32 bits wide and count the chunks around the data too, which take well under this.
+// Their sizes are 32 bits wide and count the chunks around the data too, which take well under this.
 constexpr int64_t kHeaderRoom = 4096;
-constexpr ContainerLimit kContainerLimits[] = {{SF_FORMAT_AIFF, 0xffffffffLL - kHeaderRoom, "an AIFF"}};
-constexpr int64_t kWavLimitBytes = 0xffffffffLL - kHeaderRoom;
+constexpr ContainerLimit kContainerLimits[] = {{SF_FORMAT_WAV, 0xffffffffLL - kHeaderRoom, "a WAV"},
+                                               {SF_FORMAT_AIFF, 0xffffffffLL - kHeaderRoom, "an AIFF"}};
 
 // Containers whose header the library writes with the first frames: an empty one gets it at the end.
 constexpr int kHeaderWithFirstFrames[] = {SF_FORMAT_FLAC, SF_FORMAT_MPEG};
@@ -249,6 +249,10 @@ SoundFileReader::SoundFileReader(const std::string& filePath) : path(filePath) {
     if (view.descriptor >= 0) close(view.descriptor);
     throw;
   }
+}
+
+int64_t SoundFileReader::KnownFrames() const {
+  return std::filesystem::is_regular_file(path) ? frames : SF_COUNT_MAX;
 }
 
 int64_t SoundFileReader::MissingFrames() const {
@@ -367,16 +371,20 @@ SoundFileWriter::SoundFileWriter(const std::string& path, int channelCount, int 
 
   frameBytes = int64_t(SampleBytes(info.format)) * channels;
   for (const ContainerLimit& limit : kContainerLimits)
-    if (limit.container == container) maxFrames = frameBytes > 0 ? limit.bytes / frameBytes : maxFrames;
-  if (frames > maxFrames && frames != SF_COUNT_MAX) throw TooLong(frames);
-
-  if (output.IsStream()) pump = std::make_unique<StreamPump>(output.Descriptor(), path);
+    if (limit.container == container && frameBytes > 0) {
+      maxFrames = limit.bytes / frameBytes;
+      containerName = limit.name;
+    }
   // A WAV that would not hold the data is RF64; one of a length not known is begun as RF64, which the
   // library turns back into a WAV at the end where a WAV holds it.
   const bool unknownLength = frames == SF_COUNT_MAX;
-  if (container == SF_FORMAT_WAV &&
-      (unknownLength || frames > kWavLimitBytes / std::max<int64_t>(frameBytes, 1)))
+  if (container == SF_FORMAT_WAV && !output.IsStream() && (unknownLength || frames > maxFrames)) {
     info.format = SF_FORMAT_RF64 | (info.format & SF_FORMAT_SUBMASK);
+    maxFrames = INT64_MAX;
+  }
+  if (frames > maxFrames && !unknownLength) throw TooLong(frames);
+
+  if (output.IsStream()) pump = std::make_unique<StreamPump>(output.Descriptor(), path);
   file = sf_open_fd(pump ? pump->Input() : output.Descriptor(), SFM_WRITE, &info, SF_FALSE);
   if (file == nullptr) throw HostError("cannot write " + path + ": " + sf_strerror(nullptr));
   if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64 && unknownLength)
@@ -398,10 +406,7 @@ SoundFileWriter::~SoundFileWriter() {
 }
 
 HostError SoundFileWriter::TooLong(int64_t frames) const {
-  const ContainerLimit* limit =
-      std::find_if(std::begin(kContainerLimits), std::end(kContainerLimits),
-                   [this](const ContainerLimit& l) { return l.container == container; });
-  return HostError("cannot write " + output.Path() + ": " + limit->name + " file holds at most " +
+  return HostError("cannot write " + output.Path() + ": " + containerName + " file holds at most " +
                    std::to_string(maxFrames) + " frames of " + std::to_string(channels) +
                    " channels in its sample format, and the output has " + std::to_string(frames));
 }

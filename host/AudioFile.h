@@ -31,6 +31,8 @@ class SoundFileReader {
   int Channels() const { return channels; }
   int SampleRate() const { return sampleRate; }
   int64_t Frames() const { return frames; }
+  // The frames a run will read: SF_COUNT_MAX when not known before (a FIFO, whose header may not say).
+  int64_t KnownFrames() const;
 
   // Reads up to `count` frames; fewer only at the end of the file.
   int64_t Read(float* interleaved, int64_t count);
@@ -87,7 +89,8 @@ class SoundFileWriter {
   float peak = 0.0f;
   int64_t frameBytes = 0;
   int64_t written = 0;
-  int64_t maxFrames = INT64_MAX;  // what the container's sizes can state
+  int64_t maxFrames = INT64_MAX;   // what the container's sizes can state
+  const char* containerName = "";  // "an AIFF", where its sizes limit it
 
   HostError TooLong(int64_t frames) const;
 };

@@ -77,7 +77,7 @@ int RunProcess(const CommandLine& line) {
   for (const ParameterChange& change : line.changes) instance.FindParameter(change.setting.name);
 
   // Every output ready to be written before the work; committed only once all of them are complete.
-  SoundFileWriter output(outPath, input.Channels(), input.SampleRate(), input.Frames());
+  SoundFileWriter output(outPath, input.Channels(), input.SampleRate(), input.KnownFrames());
   std::optional<OutputFile> state;
   if (!line.stateOut.empty()) state.emplace(line.stateOut);
   OfflineResult result;
