@@ -308,10 +308,13 @@ void OutputFile::WriteAll(const void* data, size_t size) {
 void OutputFile::Stage() {
   if (stream) return;
   if (overwrite) {
-    inPlace = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    struct stat result {};
-    if (inPlace < 0 || fstat(descriptor, &result) != 0)
+    // Not waiting, should something else (a FIFO) have taken its place during the run.
+    inPlace = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat result {
+    }, now{};
+    if (inPlace < 0 || fstat(descriptor, &result) != 0 || fstat(inPlace, &now) != 0)
       throw HostError("cannot write " + path + ": " + Reason());
+    if (!S_ISREG(now.st_mode)) throw HostError("cannot write " + path + ": it is no longer a file");
     // The room it needs taken before a byte of it changes, where the file system can: a full disk
     // refuses the run with the file as it was.
     if (result.st_size > 0 && fallocate(inPlace, FALLOC_FL_KEEP_SIZE, 0, result.st_size) != 0 &&

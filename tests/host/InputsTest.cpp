@@ -1,6 +1,6 @@
 // What the host is handed: state files of every length and kind, module files cut short, values at
-// the edges of their parameters, audio cut short or at rates outside the host's, samples a format cannot
-// hold, and its own usage.
+// the edges of their parameters, audio cut short, damaged or at rates outside the host's, samples a format
+// cannot hold, and its own usage.
 #include <sndfile.h>
 #include <sys/stat.h>
 

@@ -1,6 +1,7 @@
 // Where the outputs go: through symbolic links, straight into FIFOs, devices and standard output, over
-// existing files that keep their permissions and owner; never over another file of the same run, never
-// half-written after a signal, and none at all when one of them cannot be written.
+// existing files that keep their permissions and owner (and, written over in place, their other names,
+// attributes and owner); never over another file of the same run, never half-written after a signal, all
+// of a run's outputs or none; the same bytes for the same run, a valid file for an empty input.
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <poll.h>
