@@ -8,9 +8,17 @@
 #include <memory>
 #include <string>
 
+#include "host/HostError.h"
 #include "host/OutputFile.h"
 
 struct sf_private_tag;
+
+// A regular file as the library sees it through the reader's own calls: going on to `length` bytes,
+// so that the library keeps the size the file's header states.
+struct SoundFileView {
+  int descriptor;
+  int64_t length;
+};
 
 class SoundFileReader {
  public:
@@ -23,6 +31,8 @@ class SoundFileReader {
   int Channels() const { return channels; }
   int SampleRate() const { return sampleRate; }
   int64_t Frames() const { return frames; }
+  // The frames a run will read: SF_COUNT_MAX when not known before (a FIFO, whose header may not say).
+  int64_t KnownFrames() const;
 
   // Reads up to `count` frames; fewer only at the end of the file.
   int64_t Read(float* interleaved, int64_t count);
@@ -34,6 +44,7 @@ class SoundFileReader {
   int64_t declaredFrames = 0;  // by the header, where it states the data's size; 0 otherwise
   int64_t framesRead = 0;
   sf_private_tag* file = nullptr;
+  SoundFileView view{-1, 0};  // where the file is read through one
   int channels = 0;
   int sampleRate = 0;
   int64_t frames = 0;
@@ -44,9 +55,10 @@ class StreamPump;
 class SoundFileWriter {
  public:
   // Throws HostError for an extension that names no format, a format that cannot take the channels or
-  // the rate, or one that must seek back into a stream. A path without an extension gets 32-bit float
-  // WAV, or 32-bit float AU on a stream, which is written in one pass.
-  SoundFileWriter(const std::string& path, int channels, int sampleRate);
+  // the rate, or one that must seek back into a stream, and for a container that cannot hold `frames`
+  // (SF_COUNT_MAX: not known). A path without an extension gets 32-bit float WAV (RF64 where a WAV
+  // cannot hold it), or 32-bit float AU on a stream, which is written in one pass.
+  SoundFileWriter(const std::string& path, int channels, int sampleRate, int64_t frames);
   ~SoundFileWriter();
   SoundFileWriter(const SoundFileWriter&) = delete;
   SoundFileWriter& operator=(const SoundFileWriter&) = delete;
@@ -57,8 +69,8 @@ class SoundFileWriter {
 
   // Completes the file, ready to be committed.
   void Finish();
-  // Moves the finished file to its path.
-  void Commit();
+  // The file, for the commit of the run's outputs.
+  OutputFile& Output() { return output; }
   // One line on stderr for samples written as 0 and one for samples clipped, where there were any.
   void ReportChangedSamples() const;
 
@@ -75,4 +87,10 @@ class SoundFileWriter {
   int64_t nonFinite = 0;
   int64_t clipped = 0;
   float peak = 0.0f;
+  int64_t frameBytes = 0;
+  int64_t written = 0;
+  int64_t maxFrames = INT64_MAX;   // what the container's sizes can state
+  const char* containerName = "";  // "an AIFF", where its sizes limit it
+
+  HostError TooLong(int64_t frames) const;
 };

@@ -218,8 +218,7 @@ int RunEditor(const CommandLine& line) {
     const std::vector<uint8_t> chunk = instance.SaveState();
     state->WriteAll(chunk.data(), chunk.size());
   }
-  if (png) png->Commit();
-  if (state) state->Commit();
+  CommitOutputs({png ? &*png : nullptr, state ? &*state : nullptr});
 
   PrintEditor(editor.Gui());
   PrintValues(instance);

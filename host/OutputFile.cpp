@@ -1,9 +1,12 @@
 #include "host/OutputFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,18 +14,27 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "host/HostError.h"
 
 namespace {
 
 constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr const char kHiddenPrefix[] = ".aaxhost-";
 
-// The hidden files a signal handler removes: only those of a folder that takes no unnamed file, and the
-// moment of a commit, when the linked name is about to be renamed (signals are held then).
+// The hidden files a signal handler removes: only those of a folder that takes no unnamed file (a
+// commit's hidden links are made and renamed with signals held).
 constexpr int kMaxNamedFiles = 8;
 char gNamedFiles[kMaxNamedFiles][PATH_MAX];
 std::atomic<bool> gNamedFileUsed[kMaxNamedFiles];
+
+// While a commit runs, a signal is only noted, whichever thread it reaches, and acted on once the
+// commit is over.
+std::atomic<bool> gCommitting{false};
+std::atomic<int> gDeferred{0};
 
 int RegisterNamedFile(const std::string& name) {
   for (int i = 0; i < kMaxNamedFiles; ++i) {
@@ -39,12 +51,25 @@ void UnregisterNamedFile(const std::string& name) {
     if (gNamedFileUsed[i].load() && name == gNamedFiles[i]) gNamedFileUsed[i].store(false);
 }
 
-// Any thread, as the signal arrives: async-signal-safe calls only.
-void OnInterruption(int signal) {
+// Async-signal-safe calls only: from the handler, or once a commit that held the signal is over.
+void EndBySignal(int signal) {
   for (int i = 0; i < kMaxNamedFiles; ++i)
     if (gNamedFileUsed[i].load()) unlink(gNamedFiles[i]);
-  // The handler was reset on entry; the signal raised again ends the process once the handler returns.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  // In the handler the signal is blocked: raised again, it ends the process once the handler returns.
   raise(signal);
+}
+
+// Any thread, as the signal arrives.
+void OnInterruption(int signal) {
+  if (gCommitting.load()) {
+    gDeferred.store(signal);
+    return;
+  }
+  EndBySignal(signal);
 }
 
 std::string Reason() {
@@ -53,7 +78,41 @@ std::string Reason() {
 
 // A hidden name in the folder, short whatever the target's name, unique to this process.
 std::string HiddenName(const std::filesystem::path& folder, int attempt) {
-  return (folder / (".aaxhost-" + std::to_string(getpid()) + "-" + std::to_string(attempt))).string();
+  return (folder / (kHiddenPrefix + std::to_string(getpid()) + "-" + std::to_string(attempt))).string();
+}
+
+// The process a hidden name belongs to: the name must be exactly ".aaxhost-PID-N".
+std::optional<pid_t> HiddenNameProcess(std::string_view name) {
+  if (!name.starts_with(kHiddenPrefix)) return std::nullopt;
+  name.remove_prefix(std::size(kHiddenPrefix) - 1);
+  const size_t dash = name.find('-');
+  auto digits = [](std::string_view part) {
+    return !part.empty() && part.size() < 10 &&
+           part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (dash == std::string_view::npos || !digits(name.substr(0, dash)) || !digits(name.substr(dash + 1)))
+    return std::nullopt;
+  return pid_t(std::stol(std::string(name.substr(0, dash))));
+}
+
+// The hidden files that killed runs (SIGKILL, which nothing catches) left in a folder. A file is taken
+// for one only by its name, while its process is gone and nothing holds the lock every run keeps on its
+// files (which also covers a run of another machine or container that shares the folder).
+void RemoveLeftHiddenFiles(const std::filesystem::path& folder) {
+  DIR* directory = opendir(folder.c_str());
+  if (directory == nullptr) return;
+  while (const dirent* entry = readdir(directory)) {
+    const std::optional<pid_t> process = HiddenNameProcess(entry->d_name);
+    if (!process || *process == getpid() || kill(*process, 0) == 0 || errno != ESRCH) continue;
+    const int file =
+        openat(dirfd(directory), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0) continue;
+    struct stat status {};
+    if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) && flock(file, LOCK_SH | LOCK_NB) == 0)
+      unlinkat(dirfd(directory), entry->d_name, 0);
+    close(file);
+  }
+  closedir(directory);
 }
 
 // Where a path that does not exist would be written: a dangling symbolic link leads to its target.
@@ -68,7 +127,12 @@ std::string TargetOfMissing(std::filesystem::path path) {
   return path.string();
 }
 
-// Signals held while a commit links its file in, so that no name is left half-way.
+std::filesystem::path FolderOf(const std::string& file) {
+  const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  return folder.empty() ? "." : folder;
+}
+
+// Signals held for a commit, so that its outputs go in place together.
 class HeldInterruptions {
  public:
   HeldInterruptions() {
@@ -76,12 +140,47 @@ class HeldInterruptions {
     sigemptyset(&set);
     for (int signal : kInterruptions) sigaddset(&set, signal);
     pthread_sigmask(SIG_BLOCK, &set, &previous);
+    gCommitting.store(true);
   }
-  ~HeldInterruptions() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+  ~HeldInterruptions() {
+    gCommitting.store(false);
+    // One that reached this thread is delivered here; one that reached another was noted.
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (const int signal = gDeferred.exchange(0); signal != 0) EndBySignal(signal);
+  }
+  HeldInterruptions(const HeldInterruptions&) = delete;
+  HeldInterruptions& operator=(const HeldInterruptions&) = delete;
+
+  // Whether one has arrived since the commit began.
+  static bool Arrived() {
+    sigset_t pending;
+    sigpending(&pending);
+    for (int signal : kInterruptions)
+      if (sigismember(&pending, signal) == 1) return true;
+    return gDeferred.load() != 0;
+  }
 
  private:
   sigset_t previous;
 };
+
+// Bytes from one descriptor to another, from the start.
+bool CopyFile(int from, int to, off_t size) {
+  std::vector<char> buffer(size_t(1) << 20);
+  for (off_t done = 0; done < size;) {
+    const ssize_t got = pread(from, buffer.data(), std::min<off_t>(off_t(buffer.size()), size - done), done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    for (ssize_t put = 0; put < got;) {
+      const ssize_t wrote = pwrite(to, buffer.data() + put, size_t(got - put), done + put);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) return false;
+      put += wrote;
+    }
+    done += got;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -106,6 +205,8 @@ OutputFile::OutputFile(std::string outputPath) : path(std::move(outputPath)) {
     mode = status.st_mode;
     owner = status.st_uid;
     group = status.st_gid;
+    // Renamed over, a file with other names would be split from them.
+    overwrite = status.st_nlink > 1;
     std::error_code error;
     const std::filesystem::path resolved = std::filesystem::canonical(path, error);
     if (error) throw HostError("cannot write " + path + ": " + error.message());
@@ -120,34 +221,67 @@ OutputFile::OutputFile(std::string outputPath) : path(std::move(outputPath)) {
 
 void OutputFile::PrepareRegular(const std::string& targetPath, bool exists) {
   target = targetPath;
-  // As cp refuses it: an existing file that cannot be opened for writing (opened, not truncated).
   if (exists) {
+    // As cp refuses it: an existing file that cannot be opened for writing (opened, not truncated).
     const int probe = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (probe < 0) throw HostError("cannot write " + path + ": " + Reason());
     close(probe);
+    // A new file would not carry them.
+    if (listxattr(target.c_str(), nullptr, 0) > 0) overwrite = true;
   }
-  std::filesystem::path folder = std::filesystem::path(target).parent_path();
-  if (folder.empty()) folder = ".";
+  const std::filesystem::path folder = FolderOf(target);
+  RemoveLeftHiddenFiles(folder);
+  if (const int error = OpenTemporary(folder); error != 0) {
+    // A folder the user may not write still lets an existing file be written over, as cp does; the
+    // finished result waits in the temporary folder.
+    if (!exists || (error != EACCES && error != EPERM && error != EROFS)) {
+      errno = error;
+      throw HostError("cannot write " + path + ": " + Reason());
+    }
+    overwrite = true;
+    const std::filesystem::path elsewhere = std::filesystem::temp_directory_path();
+    RemoveLeftHiddenFiles(elsewhere);
+    if (const int other = OpenTemporary(elsewhere); other != 0) {
+      errno = other;
+      throw HostError("cannot write " + path + ": no folder for its result: " + Reason());
+    }
+  }
+  // Only root may give a file away: another user's file is written over, keeping its owner.
+  if (exists && !overwrite && fchown(descriptor, owner, group) != 0) {
+    if (errno != EPERM) throw HostError("cannot write " + path + ": " + Reason());
+    overwrite = true;
+  }
+  // Written over in place, the result never needs a name.
+  if (overwrite && !namedTemporary.empty()) {
+    unlink(namedTemporary.c_str());
+    UnregisterNamedFile(namedTemporary);
+    namedTemporary.clear();
+  }
+}
+
+int OutputFile::OpenTemporary(const std::string& folder) {
   descriptor = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-  if (descriptor >= 0) return;
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-    throw HostError("cannot write " + path + ": " + Reason());
+  if (descriptor < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
   // A folder without unnamed files: a hidden one, removed on failure and on an interruption.
   for (int attempt = 0; descriptor < 0; ++attempt) {
     namedTemporary = HiddenName(folder, attempt);
     descriptor = open(namedTemporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor < 0 && (errno != EEXIST || attempt == 100)) {
       namedTemporary.clear();
-      throw HostError("cannot write " + path + ": " + Reason());
+      return errno;
     }
   }
-  if (RegisterNamedFile(namedTemporary) < 0) {
+  // Held for as long as the process lives: a later run takes a hidden file nobody holds for a left one.
+  flock(descriptor, LOCK_EX | LOCK_NB);
+  if (!namedTemporary.empty() && RegisterNamedFile(namedTemporary) < 0) {
     unlink(namedTemporary.c_str());
     throw HostError("cannot write " + path + ": too many outputs");
   }
+  return 0;
 }
 
 OutputFile::~OutputFile() {
+  Unstage();
   if (descriptor >= 0 && ownsDescriptor) close(descriptor);
   if (!namedTemporary.empty() && !committed) {
     unlink(namedTemporary.c_str());
@@ -171,51 +305,102 @@ void OutputFile::WriteAll(const void* data, size_t size) {
   }
 }
 
-void OutputFile::Commit() {
-  if (committed) return;
-  if (stream) {
-    committed = true;
+void OutputFile::Stage() {
+  if (stream) return;
+  if (overwrite) {
+    // Not waiting, should something else (a FIFO) have taken its place during the run.
+    inPlace = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat result {
+    }, now{};
+    if (inPlace < 0 || fstat(descriptor, &result) != 0 || fstat(inPlace, &now) != 0)
+      throw HostError("cannot write " + path + ": " + Reason());
+    if (!S_ISREG(now.st_mode)) throw HostError("cannot write " + path + ": it is no longer a file");
+    // The room it needs taken before a byte of it changes, where the file system can: a full disk
+    // refuses the run with the file as it was.
+    if (result.st_size > 0 && fallocate(inPlace, FALLOC_FL_KEEP_SIZE, 0, result.st_size) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
+      throw HostError("cannot write " + path + ": " + Reason());
     return;
   }
-  if (existed) {
-    // The owner first: changing it may clear the set-id bits that the mode then restores. Only root may
-    // give a file away; anyone else's output becomes theirs, as a save from an editor does.
-    if (fchown(descriptor, owner, group) != 0 && errno != EPERM)
-      throw HostError("cannot write " + path + ": " + Reason());
-    if (fchmod(descriptor, mode & 07777) != 0) throw HostError("cannot write " + path + ": " + Reason());
+  // The mode after the owner, which may have cleared the set-id bits.
+  if (existed && fchmod(descriptor, mode & 07777) != 0)
+    throw HostError("cannot write " + path + ": " + Reason());
+  if (!namedTemporary.empty()) {
+    staged = namedTemporary;
+    return;
   }
-  LinkIn();
-  committed = true;
-  const int closing = descriptor;
-  descriptor = -1;
-  if (close(closing) != 0) throw HostError("cannot write " + path + ": " + Reason());
+  const std::filesystem::path folder = FolderOf(target);
+  const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+  for (int attempt = 0;; ++attempt) {
+    const std::string linked = HiddenName(folder, attempt);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, linked.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+        (errno == ENOENT && linkat(descriptor, "", AT_FDCWD, linked.c_str(), AT_EMPTY_PATH) == 0)) {
+      staged = linked;
+      return;
+    }
+    if (errno != EEXIST || attempt == 100) throw HostError("cannot write " + path + ": " + Reason());
+  }
 }
 
-void OutputFile::LinkIn() {
-  const HeldInterruptions held;
-  std::string linked = namedTemporary;
-  if (linked.empty()) {
-    const std::filesystem::path folder = std::filesystem::path(target).parent_path();
-    const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
-    for (int attempt = 0;; ++attempt) {
-      linked = HiddenName(folder.empty() ? "." : folder, attempt);
-      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, linked.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
-      if (errno == ENOENT && linkat(descriptor, "", AT_FDCWD, linked.c_str(), AT_EMPTY_PATH) == 0) break;
-      if (errno != EEXIST || attempt == 100) throw HostError("cannot write " + path + ": " + Reason());
-    }
-    RegisterNamedFile(linked);
+void OutputFile::WriteInPlace() {
+  if (inPlace < 0) return;
+  const off_t size = lseek(descriptor, 0, SEEK_END);
+  const bool written = size >= 0 && CopyFile(descriptor, inPlace, size) && ftruncate(inPlace, size) == 0;
+  const std::string reason = Reason();
+  const int closing = inPlace;
+  inPlace = -1;
+  if (!written || close(closing) != 0) throw HostError("cannot write " + path + ": " + reason);
+  committed = true;
+}
+
+void OutputFile::Rename() {
+  if (staged.empty()) return;
+  if (std::rename(staged.c_str(), target.c_str()) != 0)
+    throw HostError("cannot write " + path + ": " + Reason());
+  if (staged == namedTemporary) {
+    UnregisterNamedFile(namedTemporary);
+    namedTemporary.clear();
   }
-  const bool renamed = std::rename(linked.c_str(), target.c_str()) == 0;
-  const std::string reason = renamed ? "" : Reason();
-  if (!renamed) unlink(linked.c_str());
-  UnregisterNamedFile(linked);
-  if (!renamed) throw HostError("cannot write " + path + ": " + reason);
+  staged.clear();
+  committed = true;
+}
+
+void OutputFile::Unstage() {
+  if (!staged.empty() && staged != namedTemporary) unlink(staged.c_str());
+  staged.clear();
+  if (inPlace >= 0) close(inPlace);
+  inPlace = -1;
+}
+
+void CommitOutputs(std::initializer_list<OutputFile*> outputs) {
+  std::vector<OutputFile*> files;
+  for (OutputFile* output : outputs)
+    if (output != nullptr && !output->stream && !output->committed) files.push_back(output);
+  const HeldInterruptions held;
+  auto unstage = [&files] {
+    for (OutputFile* file : files) file->Unstage();
+  };
+  try {
+    for (OutputFile* file : files) file->Stage();
+    // Nothing in place yet: the signal ends the run with every file as it was.
+    if (HeldInterruptions::Arrived()) {
+      unstage();
+      return;
+    }
+    for (OutputFile* file : files) file->WriteInPlace();
+    for (OutputFile* file : files) file->Rename();
+  } catch (...) {
+    unstage();
+    throw;
+  }
+  for (OutputFile* file : outputs)
+    if (file != nullptr) file->committed = true;
 }
 
 void WriteOutputFile(const std::string& path, const void* data, size_t size) {
   OutputFile file(path);
   file.WriteAll(data, size);
-  file.Commit();
+  CommitOutputs({&file});
 }
 
 void RemovePendingFilesOnSignals() {
@@ -225,7 +410,6 @@ void RemovePendingFilesOnSignals() {
     if (previous.sa_handler == SIG_IGN) continue;  // as nohup leaves SIGHUP
     struct sigaction action {};
     action.sa_handler = OnInterruption;
-    action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     for (int other : kInterruptions) sigaddset(&action.sa_mask, other);
     sigaction(signal, &action, nullptr);

@@ -1,15 +1,18 @@
 // An output of a run. It is prepared before the work, so that a path the run cannot write is refused
-// before anything is done, and committed only once every output of the run is ready.
+// before anything is done, and committed with every other output of the run once all of them are ready.
 //
-// A regular file (or a path that does not exist yet) is written into an unnamed file in the folder of
-// its target (a symbolic link is followed to it) and linked in over the target at the commit, keeping an
-// existing file's permissions and owner; an interrupted run leaves nothing behind. A FIFO, a character
-// device or standard output ("-") is written directly, in order, as the run goes.
+// A regular file (or a path that does not exist yet) is written into an unnamed file and put in place
+// at the commit. It replaces its target by a rename (a symbolic link is followed to it), keeping an
+// existing file's permissions and owner, unless the rename would not keep the file as it is: a file
+// with other hard links or extended attributes, one whose owner the new file cannot be given, or one in
+// a folder the user may not write is written over in place, as cp writes it. A FIFO, a character device
+// or standard output ("-") is written directly, in order, as the run goes.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 class OutputFile {
@@ -29,25 +32,40 @@ class OutputFile {
   std::string OpenablePath() const;
 
   void WriteAll(const void* data, size_t size);
-  // Links the file in at its target; nothing for a stream.
-  void Commit();
 
  private:
+  friend void CommitOutputs(std::initializer_list<OutputFile*> outputs);
   void PrepareRegular(const std::string& target, bool exists);
-  void LinkIn();
+  // An unnamed file in the folder (or a hidden named one where it takes none); 0, or the errno.
+  int OpenTemporary(const std::string& folder);
+  // The commit's steps: the first may fail with nothing changed, the others change the target.
+  void Stage();
+  void WriteInPlace();
+  void Rename();
+  void Unstage();
 
   std::string path;
   std::string target;          // the regular file the output becomes, symbolic links followed
   std::string namedTemporary;  // set only where the folder takes no unnamed file
+  std::string staged;          // the hidden name linked in the target's folder, until the rename
   int descriptor = -1;
+  int inPlace = -1;  // the target opened for writing over, once staged
   bool stream = false;
   bool ownsDescriptor = true;
   bool existed = false;
+  bool overwrite = false;  // written over in place at the commit, not renamed
   mode_t mode = 0;
   uid_t owner = 0;
   gid_t group = 0;
   bool committed = false;
 };
+
+// Puts every output in place, or none: each is staged first (linked under a hidden name, or its
+// target opened and given the room it needs), and only when all are staged are they written over and
+// renamed, with SIGINT, SIGTERM and SIGHUP held until the last is in place. A failure while staging
+// leaves every existing file as it was, and so does a signal that arrives before the first is in place
+// (the process then ends by it). Null entries are skipped; streams need nothing.
+void CommitOutputs(std::initializer_list<OutputFile*> outputs);
 
 // Writes a whole file the output way.
 void WriteOutputFile(const std::string& path, const void* data, size_t size);

@@ -81,7 +81,7 @@ int RunProcess(const CommandLine& line) {
   instance.StartProcessing(line.blockFrames);
 
   // Every output ready to be written before the work; committed only once all of them are complete.
-  SoundFileWriter output(outPath, input.Channels(), input.SampleRate());
+  SoundFileWriter output(outPath, input.Channels(), input.SampleRate(), input.KnownFrames());
   std::optional<OutputFile> state;
   if (!line.stateOut.empty()) state.emplace(line.stateOut);
   OfflineResult result;
@@ -96,8 +96,7 @@ int RunProcess(const CommandLine& line) {
     const std::vector<uint8_t> chunk = instance.SaveState();
     state->WriteAll(chunk.data(), chunk.size());
   }
-  output.Commit();
-  if (state) state->Commit();
+  CommitOutputs({&output.Output(), state ? &*state : nullptr});
 
   if (const int64_t missing = input.MissingFrames(); missing > 0)
     std::fprintf(stderr, "aaxhost: %s is cut short: %lld of the frames its header states %s not there\n",
@@ -116,6 +115,6 @@ int RunState(const CommandLine& line) {
   instance.SetUp(line);
   const std::vector<uint8_t> chunk = instance.SaveState();
   out.WriteAll(chunk.data(), chunk.size());
-  out.Commit();
+  CommitOutputs({&out});
   return 0;
 }

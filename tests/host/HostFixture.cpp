@@ -1,5 +1,6 @@
 #include "tests/host/HostFixture.h"
 
+#include <endian.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <sndfile.h>
@@ -7,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -55,6 +58,18 @@ void WriteAudio(const std::filesystem::path& path, const Audio& audio, int forma
   if (file == nullptr) return;
   EXPECT_EQ(sf_writef_float(file, audio.samples.data(), audio.Frames()), audio.Frames());
   sf_close(file);
+}
+
+void WriteSparseAu(const std::filesystem::path& path, int64_t frames, const std::vector<int8_t>& tail) {
+  // Its six fields: the magic, the data's offset, its size (none stated), 8-bit linear PCM, the rate
+  // and the channels.
+  const uint32_t header[] = {htobe32(0x2e736e64), htobe32(24),    htobe32(0xffffffff),
+                             htobe32(2),          htobe32(48000), htobe32(2)};
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(header), sizeof header);
+  std::filesystem::resize_file(path, sizeof header + uint64_t(frames) * 2);
+  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp(std::streamoff(sizeof header + uint64_t(frames) * 2 - tail.size()));
+  file.write(reinterpret_cast<const char*>(tail.data()), std::streamsize(tail.size()));
 }
 
 void WritePcm16(const std::filesystem::path& path, int channels, const std::vector<short>& samples) {
@@ -150,7 +165,8 @@ pid_t HostTest::Start(const std::vector<std::string>& args) const {
                                    0644);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   pid_t child = 0;
-  const int spawned = posix_spawn(&child, AAXHOST, &actions, nullptr, argv.data(), environ);
+  std::vector<char*> envp = Environment();
+  const int spawned = posix_spawn(&child, AAXHOST, &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     ADD_FAILURE() << "cannot run " << AAXHOST;
@@ -180,6 +196,7 @@ HostRun HostTest::RunAs(uid_t user, gid_t group, const std::vector<std::string>&
   argv.push_back(nullptr);
   std::filesystem::permissions(root, std::filesystem::perms::all, std::filesystem::perm_options::add);
   std::filesystem::permissions(folder, std::filesystem::perms::all, std::filesystem::perm_options::add);
+  std::vector<char*> envp = Environment();
   const pid_t child = fork();
   if (child == 0) {
     // Only async-signal-safe calls between fork and exec.
@@ -188,10 +205,33 @@ HostRun HostTest::RunAs(uid_t user, gid_t group, const std::vector<std::string>&
     if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0 ||
         chdir(folder.c_str()) != 0 || setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0)
       _exit(126);
-    execve(AAXHOST, argv.data(), environ);
+    execve(AAXHOST, argv.data(), envp.data());
     _exit(127);
   }
   return Finish(child);
+}
+
+std::vector<char*> HostTest::Environment() const {
+  std::vector<char*> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view name(*entry, std::strcspn(*entry, "="));
+    const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const std::string& own) {
+      return own.compare(0, name.size() + 1, std::string(name) + "=") == 0;
+    });
+    if (!replaced) entries.push_back(*entry);
+  }
+  for (const std::string& own : environment) entries.push_back(const_cast<char*>(own.c_str()));
+  entries.push_back(nullptr);
+  return entries;
+}
+
+void HostTest::PreloadFaults(const std::vector<std::string>& settings) {
+  environment = settings;
+  environment.push_back(std::string("LD_PRELOAD=") + FAULT_SHIM);
+  // Under the address sanitizer its runtime would otherwise insist on being loaded first.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
+                        "verify_asan_link_order=0");
 }
 
 Audio HostTest::Process(const std::string& in, const std::vector<std::string>& options,

@@ -32,6 +32,9 @@ Audio Impulse(int channels, int64_t frames, int64_t at, float height);
 void WriteAudio(const std::filesystem::path& path, const Audio& audio, int format);
 // 32-bit float WAV.
 void WriteAudio(const std::filesystem::path& path, const Audio& audio);
+// An AU of unknown length at 48 kHz, 8-bit stereo, whose frames (silence, but for the samples of
+// `tail` at the end) are a hole in the file: gigabytes of input that take no room on the disk.
+void WriteSparseAu(const std::filesystem::path& path, int64_t frames, const std::vector<int8_t>& tail);
 // 16-bit WAV at 48 kHz from interleaved samples.
 void WritePcm16(const std::filesystem::path& path, int channels, const std::vector<short>& samples);
 Audio ReadAudio(const std::filesystem::path& path);
@@ -60,12 +63,19 @@ class HostTest : public ::testing::Test {
   // The same as another user (the test runs as root), in a folder that user may write.
   HostRun RunAs(uid_t user, gid_t group, const std::vector<std::string>& args) const;
 
+  // Runs from here on get the fault shim preloaded, with these settings ("KAVR_SHIM_...=VALUE").
+  void PreloadFaults(const std::vector<std::string>& settings);
+
   // `process` with the module, expected to succeed; returns what it wrote.
   Audio Process(const std::string& in, const std::vector<std::string>& options,
                 const std::string& out = "out.wav") const;
 
-  std::filesystem::path root;    // holds the folder and the captured streams
-  std::filesystem::path folder;  // where the files of a test go
+  std::filesystem::path root;            // holds the folder and the captured streams
+  std::filesystem::path folder;          // where the files of a test go
+  std::vector<std::string> environment;  // "NAME=VALUE" entries every run gets beside the test's own
+
+ private:
+  std::vector<char*> Environment() const;
 };
 
 // The lines of a text.

@@ -1,6 +1,6 @@
 // What the host is handed: state files of every length and kind, module files cut short, values at
-// the edges of their parameters, audio cut short or at rates outside the host's, samples a format cannot
-// hold, and its own usage.
+// the edges of their parameters, audio cut short, damaged or at rates outside the host's, samples a format
+// cannot hold, and its own usage.
 #include <elf.h>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -171,19 +171,86 @@ TEST_F(HostTest, AValueIsAppliedAsTheParameterConstrainsItAndSaysSo) {
   }
 }
 
+// Every container whose header states its data's size: cut after 5000 of its 24000 frames, it is
+// processed as far as it goes, with one line for the 19000 missing.
 TEST_F(HostTest, AFileCutShortIsProcessedAndSaysHowManyFramesWereMissing) {
-  WriteAudio(folder / "whole.wav", Noise(2, 24000, 15), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-  std::vector<uint8_t> bytes = ReadBytes(folder / "whole.wav");
-  const size_t header = bytes.size() - 24000 * 4;
-  bytes.resize(header + 5000 * 4);
-  WriteBytes(folder / "cut.wav", bytes);
-  const HostRun run = Run({"process", KAVR_MODULE, "cut.wav", "out.wav"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  const std::vector<std::string> lines = Lines(run.err);
-  ASSERT_EQ(lines.size(), 2u) << run.err;
-  EXPECT_EQ(lines[0], "aaxhost: cut.wav is cut short: 19000 of the frames its header states were not there");
-  EXPECT_EQ(ReadAudio(folder / "out.wav").Frames(), 5000);
-  EXPECT_EQ(Lines(Run({"process", KAVR_MODULE, "whole.wav", "out.wav"}).err).size(), 1u);
+  struct CutCase {
+    const char* extension;
+    int format;
+    int frameBytes;
+  };
+  const CutCase cases[] = {
+      {".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 4}, {".aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, 8},
+      {".w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT, 8},  {".w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, 4},
+      {".au", SF_FORMAT_AU | SF_FORMAT_FLOAT, 8},    {".au", SF_FORMAT_AU | SF_FORMAT_PCM_16, 4},
+      {".caf", SF_FORMAT_CAF | SF_FORMAT_FLOAT, 8},  {".rf64", SF_FORMAT_RF64 | SF_FORMAT_FLOAT, 8},
+      {".mat", SF_FORMAT_MAT4 | SF_FORMAT_FLOAT, 8},
+  };
+  for (const CutCase& c : cases) {
+    const std::string whole = "whole" + std::string(c.extension), cut = "cut" + std::string(c.extension);
+    SCOPED_TRACE(cut + " " + std::to_string(c.frameBytes));
+    WriteAudio(folder / whole, Noise(2, 24000, 15), c.format);
+    std::vector<uint8_t> bytes = ReadBytes(folder / whole);
+    bytes.resize(bytes.size() - 19000 * size_t(c.frameBytes));
+    WriteBytes(folder / cut, bytes);
+    const HostRun run = Run({"process", KAVR_MODULE, cut, "out.wav"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.err);
+    ASSERT_EQ(lines.size(), 2u) << run.err;
+    EXPECT_EQ(lines[0],
+              "aaxhost: " + cut + " is cut short: 19000 of the frames its header states were not there");
+    EXPECT_EQ(ReadAudio(folder / "out.wav").Frames(), 5000);
+    EXPECT_EQ(Lines(Run({"process", KAVR_MODULE, whole, "out.wav"}).err).size(), 1u);
+  }
+}
+
+// Frames that do not decode, and a header whose size the library cannot take: a failed run, with one
+// line naming the file, and no output.
+TEST_F(HostTest, AnInputThatCannotBeReadWhollyIsAFailedRun) {
+  WriteAudio(folder / "damaged.flac", Noise(2, 48000, 18), SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
+  std::vector<uint8_t> flac = ReadBytes(folder / "damaged.flac");
+  std::fill_n(flac.begin() + long(flac.size() / 3), 2000, uint8_t(0x55));
+  WriteBytes(folder / "damaged.flac", flac);
+  // The frame the library stops at is its own to know: as many as it decodes before its error.
+  int64_t decoded = 0;
+  {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(Path("damaged.flac").c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    std::vector<float> block(4096 * 2);
+    for (sf_count_t got;
+         sf_error(file) == SF_ERR_NO_ERROR && (got = sf_readf_float(file, block.data(), 4096)) > 0;)
+      decoded += got;
+    sf_close(file);
+  }
+  ASSERT_GT(decoded, 0);
+  ASSERT_LT(decoded, 48000);
+
+  // An AU stating 2^31 - 16 bytes of 16-bit stereo, of which the library reads nothing.
+  WriteAudio(folder / "huge.au", Noise(2, 1000, 19), SF_FORMAT_AU | SF_FORMAT_PCM_16);
+  std::vector<uint8_t> au = ReadBytes(folder / "huge.au");
+  const uint8_t size[] = {0x7f, 0xff, 0xff, 0xf0};
+  std::copy(std::begin(size), std::end(size), au.begin() + 8);
+  WriteBytes(folder / "huge.au", au);
+
+  struct DamagedCase {
+    const char* file;
+    std::string message;
+  };
+  const DamagedCase cases[] = {
+      {"damaged.flac",
+       "aaxhost: cannot read audio file damaged.flac at frame " + std::to_string(decoded) + ": "},
+      {"huge.au", "aaxhost: cannot read audio file huge.au: its header states 536870908 frames"},
+  };
+  const std::vector<std::string> before = Files();
+  for (const DamagedCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    const HostRun run = Run({"process", KAVR_MODULE, c.file, "out.wav", "--state-out", "out.chunk"});
+    EXPECT_EQ(run.status, 1);
+    ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_TRUE(run.err.starts_with(c.message)) << run.err;
+    EXPECT_EQ(Files(), before);
+  }
 }
 
 TEST_F(HostTest, ProcessTakesTheRatesTheValidatorTakes) {
