@@ -139,3 +139,13 @@ BENCHMARK(RenderPassThrough)->Name("render_pass_through");
 BENCHMARK(RenderPlainCopy)->Name("render_plain_copy");
 
 }  // namespace
+
+// The run's header names the path the module takes on this machine (bench/compare-peers.sh prints it too).
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::AddCustomContext("instruction set", NameOf(CurrentInstructionSet()));
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
