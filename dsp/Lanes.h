@@ -16,8 +16,10 @@ using Lanes2 = double __attribute__((vector_size(2 * sizeof(double))));
 using Lanes4 = double __attribute__((vector_size(4 * sizeof(double))));
 using Lanes8 = double __attribute__((vector_size(8 * sizeof(double))));
 
-// Inlined into the caller wherever it is, so that a helper runs with the caller's instruction set.
+// Inlined into the caller wherever it is, so that a helper runs with the caller's instruction set (the
+// second form for lambdas).
 #define KAVR_LANE_INLINE inline __attribute__((always_inline))
+#define KAVR_LANE_INLINE_LAMBDA __attribute__((always_inline))
 
 template <class T>
 constexpr int kLaneCount = sizeof(T) / sizeof(double);
@@ -83,15 +85,15 @@ KAVR_LANE_INLINE auto EachPart(F f, const Bundle<T, N>& first, const More&... mo
 #define KAVR_BUNDLE_OPERATOR(OP)                                                                   \
   template <class T, class U, int N>                                                               \
   KAVR_LANE_INLINE auto operator OP(const Bundle<T, N>& a, const Bundle<U, N>& b) {                \
-    return EachPart([](auto x, auto y) { return x OP y; }, a, b);                                  \
+    return EachPart([](auto x, auto y) KAVR_LANE_INLINE_LAMBDA { return x OP y; }, a, b);          \
   }                                                                                                \
   template <class T, int N, class S>                                                               \
   requires std::is_arithmetic_v<S> KAVR_LANE_INLINE auto operator OP(const Bundle<T, N>& a, S b) { \
-    return EachPart([b](auto x) { return x OP b; }, a);                                            \
+    return EachPart([b](auto x) KAVR_LANE_INLINE_LAMBDA { return x OP b; }, a);                    \
   }                                                                                                \
   template <class T, int N, class S>                                                               \
   requires std::is_arithmetic_v<S> KAVR_LANE_INLINE auto operator OP(S a, const Bundle<T, N>& b) { \
-    return EachPart([a](auto y) { return a OP y; }, b);                                            \
+    return EachPart([a](auto y) KAVR_LANE_INLINE_LAMBDA { return a OP y; }, b);                    \
   }
 KAVR_BUNDLE_OPERATOR(+)
 KAVR_BUNDLE_OPERATOR(-)
@@ -108,7 +110,7 @@ KAVR_BUNDLE_OPERATOR(<<)
 
 template <class T, int N>
 KAVR_LANE_INLINE Bundle<T, N> operator-(const Bundle<T, N>& a) {
-  return EachPart([](auto x) { return -x; }, a);
+  return EachPart([](auto x) KAVR_LANE_INLINE_LAMBDA { return -x; }, a);
 }
 
 // The same value in every lane.
@@ -117,7 +119,7 @@ KAVR_LANE_INLINE constexpr T Splat(double value) {
   if constexpr (std::is_same_v<T, double>)
     return value;
   else if constexpr (kIsBundle<T>)
-    return EachPart([value](auto part) { return Splat<decltype(part)>(value); }, T{});
+    return EachPart([value](auto part) KAVR_LANE_INLINE_LAMBDA { return Splat<decltype(part)>(value); }, T{});
   else
     return T{} + value;
 }
@@ -126,7 +128,7 @@ KAVR_LANE_INLINE constexpr T Splat(double value) {
 template <class T>
 KAVR_LANE_INLINE LaneInteger<T> BitsOf(T x) {
   if constexpr (kIsBundle<T>) {
-    return EachPart([](auto part) { return BitsOf(part); }, x);
+    return EachPart([](auto part) KAVR_LANE_INLINE_LAMBDA { return BitsOf(part); }, x);
   } else {
     LaneInteger<T> bits;
     __builtin_memcpy(&bits, &x, sizeof bits);
@@ -136,8 +138,10 @@ KAVR_LANE_INLINE LaneInteger<T> BitsOf(T x) {
 template <class T>
 KAVR_LANE_INLINE T FromBits(LaneInteger<T> bits) {
   if constexpr (kIsBundle<T>) {
-    return EachPart([](auto part) { return FromBits<std::remove_cvref_t<decltype(T{}.part[0])>>(part); },
-                    bits);
+    return EachPart(
+        [](auto part)
+            KAVR_LANE_INLINE_LAMBDA { return FromBits<std::remove_cvref_t<decltype(T{}.part[0])>>(part); },
+        bits);
   } else {
     T x;
     __builtin_memcpy(&x, &bits, sizeof x);
@@ -155,7 +159,7 @@ requires(!std::is_same_v<T, double> && !kIsBundle<T>) KAVR_LANE_INLINE T
 }
 template <class M, class T, int N>
 KAVR_LANE_INLINE Bundle<T, N> Select(const Bundle<M, N>& mask, const Bundle<T, N>& a, const Bundle<T, N>& b) {
-  return EachPart([](auto m, auto x, auto y) { return Select(m, x, y); }, mask, a, b);
+  return EachPart([](auto m, auto x, auto y) KAVR_LANE_INLINE_LAMBDA { return Select(m, x, y); }, mask, a, b);
 }
 
 // a and not b, for masks.
@@ -165,7 +169,7 @@ KAVR_LANE_INLINE bool AndNot(bool a, bool b) {
 template <class M>
 KAVR_LANE_INLINE M AndNot(M a, M b) {
   if constexpr (kIsBundle<M>)
-    return EachPart([](auto x, auto y) { return AndNot(x, y); }, a, b);
+    return EachPart([](auto x, auto y) KAVR_LANE_INLINE_LAMBDA { return AndNot(x, y); }, a, b);
   else
     return a & ~b;
 }
