@@ -22,7 +22,7 @@
 #include "dsp/StereoSample.h"
 #include "dsp/ToneFilter.h"
 
-constexpr int kRunFrames = 64;
+constexpr int kRunFrames = 256;
 
 // What the caller works out for a run before it starts: the values the smoothers and the offset take at
 // each step.
@@ -72,7 +72,7 @@ template <class Saturator, bool kOversampled, class Wide>
 class ChainRun {
  public:
   static constexpr int kPasses = kOversampled ? 2 : 1;  // saturation passes per frame
-  static constexpr int kGroupFrames = 4;
+  static constexpr int kGroupFrames = 16;
 
   // The blocks are copied in and written back at the end, so that their states can stay in registers.
   ChainRun(ChainBlocks<Saturator>& blocks, const RunControls& controls, const double* inL, const double* inR,
@@ -103,22 +103,65 @@ class ChainRun {
   }
 
  private:
-  // Stage k works on group step - k.
+  // Which passes (or frames) of the run a stage works on in one step of the schedule: none when its group
+  // lies outside the run.
+  struct Span {
+    int first = 0, count = 0;
+  };
+  Span Frames(int group) const {
+    if (group < 0 || group >= groups) return {};
+    return {FirstFrame(group), EndFrame(group) - FirstFrame(group)};
+  }
+  Span Passes(int group) const {
+    const Span frames = Frames(group);
+    return {kPasses * frames.first, kPasses * frames.count};
+  }
+
+  // The schedule. Stage k works on group step - k, so that every stage in a step takes inputs that the
+  // step before made ready: drive (and up-sampling) on group step, band-pass on step - 1, waveshaper on
+  // step - 2, post filter on step - 3, down-sampling on step - 4, output on step - 5. The filters that
+  // carry a value from pass to pass (band-pass, post filter, tone and DC blocker) are interleaved pass by
+  // pass with the waveshaper's calls (see Interleaved), so that their chains of dependent steps and the
+  // waveshaper's independent lanes run side by side; up- and down-sampling are sums of stored values and
+  // run a group at a time.
   template <class Upsampler, class Downsampler>
   KAVR_LANE_INLINE void Schedule(Upsampler* upsampler, Downsampler* downsampler) {
-    const int groups = (frames + kGroupFrames - 1) / kGroupFrames;
     for (int step = 0; step < groups + 5; ++step) {
-      if (InRun(step, groups)) Drive(step, upsampler);
-      if (InRun(step - 1, groups)) BandPass(step - 1);
-      if (InRun(step - 2, groups)) Shape(step - 2);
-      if (InRun(step - 3, groups)) PostFilter(step - 3);
+      if (step < groups) Drive(step, upsampler);
       if constexpr (kOversampled)
-        if (InRun(step - 4, groups)) Downsample(step - 4, downsampler);
-      if (InRun(step - 5, groups) && !Output(step - 5)) return;
+        if (step - 4 >= 0 && step - 4 < groups) Downsample(step - 4, downsampler);
+      if (!Interleaved(step)) return;
     }
   }
 
-  static bool InRun(int group, int groups) { return group >= 0 && group < groups; }
+  // One step's band-pass, waveshaper, post filter and output, pass by pass: per pass one step of each
+  // filter and, every kShapePasses passes, one waveshaper call on as many passes as the lane type holds.
+  // Each filter still takes its own steps in order; the stages only work on different groups. The blocks'
+  // states are held in locals for the step, so that they can stay in registers. Returns false after a
+  // frame that is not finite.
+  KAVR_LANE_INLINE bool Interleaved(int step) {
+    constexpr int kShapePasses = kLaneCount<Wide> / 2;
+    const Span band = Passes(step - 1), shape = Passes(step - 2), post = Passes(step - 3);
+    const Span output = Frames(step - 5);
+    ChainBlocks<Saturator> b = blocks;
+    bool finite = true;
+    for (int k = 0; k < kPasses * kGroupFrames; ++k) {
+      if (k < band.count) BandPass(b.saturator, band.first + k);
+      if (k % kShapePasses == 0 && k + kShapePasses <= shape.count) ShapeLanes<Wide>(shape.first + k);
+      if (k < post.count) PostFilter(b.postFilter, post.first + k);
+      if (k % kPasses == 0 && k / kPasses < output.count && !Output(b, output.first + k / kPasses)) {
+        finite = false;
+        break;
+      }
+    }
+    if (finite)
+      for (int q = shape.first + shape.count / kShapePasses * kShapePasses; q < shape.first + shape.count; ++q)
+        ShapeLanes<StereoSample>(q);
+    if (finite && shape.count > 0) b.saturator.y = shaped[shape.first + shape.count - 1];
+    blocks = b;
+    return finite;
+  }
+
   int FirstFrame(int group) const { return group * kGroupFrames; }
   int EndFrame(int group) const { return std::min(frames, (group + 1) * kGroupFrames); }
 
@@ -161,31 +204,24 @@ class ChainRun {
     driven[pass] = (x * controls.padIn[pass]) * controls.driveIn[pass];
   }
 
-  // The saturators' band-pass: v for every pass, with the saturator's histories.
-  KAVR_LANE_INLINE void BandPass(int group) {
-    for (int q = kPasses * FirstFrame(group); q < kPasses * EndFrame(group); ++q)
-      bandPassed[q] = SaturatorBandPass::Step(blocks.saturator, driven[q]);
+  // The saturators' band-pass: v of pass q, with the saturator's histories.
+  KAVR_LANE_INLINE void BandPass(Saturator& saturator, int q) {
+    bandPassed[q] = SaturatorBandPass::Step(saturator, driven[q]);
   }
 
-  // The waveshaper on every pass's input and v, as many values at once as the lane type holds.
-  KAVR_LANE_INLINE void Shape(int group) {
-    int q = kPasses * FirstFrame(group);
-    const int end = kPasses * EndFrame(group);
-    for (; q + kLaneCount<Wide> / 2 <= end; q += kLaneCount<Wide> / 2) ShapeLanes<Wide>(q);
-    for (; q < end; ++q) ShapeLanes<StereoSample>(q);
-    blocks.saturator.y = shaped[end - 1];
-  }
+  // The waveshaper on the input and v of pass q and the ones after it, as many as V holds, and its output
+  // divided by drive and pad, as the post filter takes it.
   template <class V>
   KAVR_LANE_INLINE void ShapeLanes(int q) {
     const V x = LoadLanes<V>(&driven[q]);
     const V v = LoadLanes<V>(&bandPassed[q]);
-    StoreLanes(&shaped[q], Saturator::Shape(x, v));
+    const V out = Saturator::Shape(x, v);
+    StoreLanes(&shaped[q], out);
+    StoreLanes(&scaled[q], out / LoadLanes<V>(&controls.driveOut[q]) / LoadLanes<V>(&controls.padOut[q]));
   }
 
-  // The waveshaper's output divided by drive and pad, through the post filter.
-  KAVR_LANE_INLINE void PostFilter(int group) {
-    for (int q = kPasses * FirstFrame(group); q < kPasses * EndFrame(group); ++q)
-      filtered[q] = blocks.postFilter.ProcessSample(shaped[q] / controls.driveOut[q] / controls.padOut[q]);
+  KAVR_LANE_INLINE void PostFilter(PostFilterOf<StereoSample>& postFilter, int q) {
+    filtered[q] = postFilter.ProcessSample(scaled[q]);
   }
 
   // Of the two outputs of the decimating stage per frame the first is used, the second only stored. The
@@ -202,26 +238,21 @@ class ChainRun {
 
   // Tone, output level and trim, polarity, DC blocking, the offset taken off. A sample that is not finite
   // becomes zero and ends the run after its frame; returns false then.
-  KAVR_LANE_INLINE bool Output(int group) {
-    for (int i = FirstFrame(group); i < EndFrame(group); ++i) {
-      ToneFilterOf<StereoSample>& tone = blocks.toneFilter;
-      const StereoSample x = kOversampled ? decimated[i] : filtered[i];
-      const StereoSample toned = controls.toneSettled
-                                     ? tone.ProcessSettledSample(x)
-                                     : tone.ProcessSample(x, controls.low[i], controls.high[i]);
-      const StereoSample y = (toned * controls.gain[i]) * controls.trim;
-      const StereoSample z = blocks.dcBlocker.ProcessSample(controls.invert ? -y : y);
-      const double oL = z[0] - controls.offsets[i], oR = z[1] - controls.offsets[i];
-      const bool finite = std::isfinite(oL) && std::isfinite(oR);
-      outL[i] = std::isfinite(oL) ? oL : 0.0;
-      outR[i] = std::isfinite(oR) ? oR : 0.0;
-      ++done;
-      if (!finite) [[unlikely]] {
-        nonFinite = true;
-        return false;
-      }
-    }
-    return true;
+  KAVR_LANE_INLINE bool Output(ChainBlocks<Saturator>& b, int i) {
+    ToneFilterOf<StereoSample>& tone = b.toneFilter;
+    const StereoSample x = kOversampled ? decimated[i] : filtered[i];
+    const StereoSample toned = controls.toneSettled ? tone.ProcessSettledSample(x)
+                                                    : tone.ProcessSample(x, controls.low[i], controls.high[i]);
+    const StereoSample y = (toned * controls.gain[i]) * controls.trim;
+    const StereoSample z = b.dcBlocker.ProcessSample(controls.invert ? -y : y);
+    const double oL = z[0] - controls.offsets[i], oR = z[1] - controls.offsets[i];
+    const bool finite = std::isfinite(oL) && std::isfinite(oR);
+    outL[i] = std::isfinite(oL) ? oL : 0.0;
+    outR[i] = std::isfinite(oR) ? oR : 0.0;
+    ++done;
+    if (!finite) [[unlikely]]
+      nonFinite = true;
+    return finite;
   }
 
   ChainBlocks<Saturator>& caller;
@@ -232,12 +263,14 @@ class ChainRun {
   double* outL;
   double* outR;
   const int frames;
+  const int groups = (frames + kGroupFrames - 1) / kGroupFrames;
   int done = 0;  // frames output
   bool nonFinite = false;
 
   StereoSample driven[kPasses * kRunFrames];              // into the saturator, scaled by pad and drive
   StereoSample bandPassed[kPasses * kRunFrames];          // the band-pass's v
   StereoSample shaped[kPasses * kRunFrames];              // out of the waveshaper
+  StereoSample scaled[kPasses * kRunFrames];              // that divided by drive and pad
   StereoSample filtered[kPasses * kRunFrames];            // out of the post filter
   StereoSample decimated[kOversampled ? kRunFrames : 1];  // out of the decimating stage
 };
