@@ -136,29 +136,27 @@ class ChainRun {
 
   // One step's band-pass, waveshaper, post filter and output, pass by pass: per pass one step of each
   // filter and, every kShapePasses passes, one waveshaper call on as many passes as the lane type holds.
-  // Each filter still takes its own steps in order; the stages only work on different groups. The blocks'
-  // states are held in locals for the step, so that they can stay in registers. Returns false after a
-  // frame that is not finite.
+  // Each filter still takes its own steps in order; the stages only work on different groups. Returns false
+  // after a frame that is not finite.
   KAVR_LANE_INLINE bool Interleaved(int step) {
     constexpr int kShapePasses = kLaneCount<Wide> / 2;
     const Span band = Passes(step - 1), shape = Passes(step - 2), post = Passes(step - 3);
     const Span output = Frames(step - 5);
-    ChainBlocks<Saturator> b = blocks;
     bool finite = true;
     for (int k = 0; k < kPasses * kGroupFrames; ++k) {
-      if (k < band.count) BandPass(b.saturator, band.first + k);
+      if (k < band.count) BandPass(blocks.saturator, band.first + k);
       if (k % kShapePasses == 0 && k + kShapePasses <= shape.count) ShapeLanes<Wide>(shape.first + k);
-      if (k < post.count) PostFilter(b.postFilter, post.first + k);
-      if (k % kPasses == 0 && k / kPasses < output.count && !Output(b, output.first + k / kPasses)) {
+      if (k < post.count) PostFilter(blocks.postFilter, post.first + k);
+      if (k % kPasses == 0 && k / kPasses < output.count && !Output(output.first + k / kPasses)) {
         finite = false;
         break;
       }
     }
     if (finite)
-      for (int q = shape.first + shape.count / kShapePasses * kShapePasses; q < shape.first + shape.count; ++q)
+      for (int q = shape.first + shape.count / kShapePasses * kShapePasses; q < shape.first + shape.count;
+           ++q)
         ShapeLanes<StereoSample>(q);
-    if (finite && shape.count > 0) b.saturator.y = shaped[shape.first + shape.count - 1];
-    blocks = b;
+    if (finite && shape.count > 0) blocks.saturator.y = shaped[shape.first + shape.count - 1];
     return finite;
   }
 
@@ -238,13 +236,14 @@ class ChainRun {
 
   // Tone, output level and trim, polarity, DC blocking, the offset taken off. A sample that is not finite
   // becomes zero and ends the run after its frame; returns false then.
-  KAVR_LANE_INLINE bool Output(ChainBlocks<Saturator>& b, int i) {
-    ToneFilterOf<StereoSample>& tone = b.toneFilter;
+  KAVR_LANE_INLINE bool Output(int i) {
+    ToneFilterOf<StereoSample>& tone = blocks.toneFilter;
     const StereoSample x = kOversampled ? decimated[i] : filtered[i];
-    const StereoSample toned = controls.toneSettled ? tone.ProcessSettledSample(x)
-                                                    : tone.ProcessSample(x, controls.low[i], controls.high[i]);
+    const StereoSample toned = controls.toneSettled
+                                   ? tone.ProcessSettledSample(x)
+                                   : tone.ProcessSample(x, controls.low[i], controls.high[i]);
     const StereoSample y = (toned * controls.gain[i]) * controls.trim;
-    const StereoSample z = b.dcBlocker.ProcessSample(controls.invert ? -y : y);
+    const StereoSample z = blocks.dcBlocker.ProcessSample(controls.invert ? -y : y);
     const double oL = z[0] - controls.offsets[i], oR = z[1] - controls.offsets[i];
     const bool finite = std::isfinite(oL) && std::isfinite(oR);
     outL[i] = std::isfinite(oL) ? oL : 0.0;
