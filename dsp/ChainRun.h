@@ -1,6 +1,7 @@
-// The chain over a run of frames, both channels side by side, stage by stage: the inputs with the offset
-// (and the up-sampling), pad and drive, the saturators' band-pass, the waveshaper, the post filter (and the
-// down-sampling), then tone, output level, polarity, DC blocking and the offset taken off.
+// The chain over a run of frames, both channels side by side, stage by stage: the smoothers' steps, the
+// inputs with the offset (and the up-sampling), pad and drive, the saturators' band-pass, the waveshaper, the
+// post filter (and the down-sampling), then tone, output level, polarity, DC blocking and the offset taken
+// off.
 //
 // Within one frame the chain is one long line of dependent steps. Here every stage works on a group of
 // frames at a time, a fixed number of groups behind the stage before it, so that the stages in one step
@@ -12,10 +13,12 @@
 #pragma once
 
 #include <cmath>
+#include <type_traits>
 
 #include "dsp/DcBlocker.h"
 #include "dsp/HalfBandFir.h"
 #include "dsp/Lanes.h"
+#include "dsp/OnePoleSmoother.h"
 #include "dsp/PostFilter.h"
 #include "dsp/SaturatorA.h"
 #include "dsp/SaturatorB.h"
@@ -24,24 +27,35 @@
 
 constexpr int kRunFrames = 256;
 
-// What the caller works out for a run before it starts: the values the smoothers and the offset take at
-// each step.
+// A smoother the run steps towards its target. A settled one (its next step would leave it as it is) keeps
+// its value for every step, as every further step would give it.
+struct RunSmoother {
+  OnePoleSmoother& smoother;
+  double target;
+  bool settled;
+};
+
+// What the caller works out for a run before it starts.
 struct RunControls {
   const double* offsets;  // per frame, the offset of that frame (its sign already flipped)
-  // Per pass of the saturation stage: the pad and drive gains that scale the saturator's input, and the
-  // drive and pad gains its output is divided by, in that order.
-  const StereoSample* padIn;
-  const StereoSample* driveIn;
-  const StereoSample* driveOut;
-  const StereoSample* padOut;
-  // Per frame: the tone controls and the output gain.
-  const StereoSample* low;
-  const StereoSample* high;
-  const StereoSample* gain;
+  // Each pass of the saturation stage takes four steps of the drive and of the pad smoother, each frame two
+  // steps of the tone and output smoothers, the first for the left channel.
+  RunSmoother drive, pad, high, low, gain;
   bool toneSettled;  // the tone filter's controls stay where they are for the whole run
   bool invert;
   double trim;
 };
+
+// Which of a pass's four steps (0 to 3) of the drive and the pad smoother scale the saturator's input of
+// each channel, and which its output is divided by, the drive's first and then the pad's.
+struct StepsUsed {
+  int padIn[2], driveIn[2], driveOut[2], padOut[2];
+};
+template <bool kOversampled, class Saturator>
+constexpr StepsUsed kStepsUsed =
+    kOversampled                                            ? StepsUsed{{0, 3}, {0, 3}, {1, 2}, {1, 2}}
+    : std::is_same_v<Saturator, SaturatorAOf<StereoSample>> ? StepsUsed{{0, 2}, {0, 2}, {1, 3}, {1, 3}}
+                                                            : StepsUsed{{0, 2}, {0, 3}, {1, 2}, {1, 3}};
 
 // The chain's stereo blocks while a run is processed. Saturator is SaturatorAOf<StereoSample> or
 // SaturatorBOf<StereoSample>.
@@ -84,11 +98,15 @@ class ChainRun {
         inR(inR),
         outL(outL),
         outR(outR),
-        frames(frames) {}
+        frames(frames),
+        smoothed{controls.drive.smoother.state, controls.pad.smoother.state, controls.high.smoother.state,
+                 controls.low.smoother.state, controls.gain.smoother.state} {}
 
   // Runs every stage over the frames; `stages` only with oversampling. Stops after the first frame whose
   // output is not finite (its output becomes zero).
   KAVR_LANE_INLINE RunResult Process(const HalfBandStages* stages) {
+    if (!smoothersMoving)
+      for (int q = 0; q < kPasses * frames; ++q) Smooth(q);
     if constexpr (kOversampled) {
       StereoInterpolatingPairsRun<kRunFrames> upsampler(stages->upsamplerL, stages->upsamplerR);
       StereoDecimatingRun<kRunFrames> downsampler(stages->downsamplerL, stages->downsamplerR);
@@ -98,6 +116,13 @@ class ChainRun {
     } else {
       Schedule<void, void>(nullptr, nullptr);
     }
+    // The smoothers as the plain loop leaves them after the last frame output.
+    const Smoothed& last = smoothersMoving ? smoothedAfter[done - 1] : smoothed;
+    controls.drive.smoother.state = last.drive;
+    controls.pad.smoother.state = last.pad;
+    controls.high.smoother.state = last.high;
+    controls.low.smoother.state = last.low;
+    controls.gain.smoother.state = last.gain;
     caller = blocks;
     return {done, nonFinite};
   }
@@ -118,32 +143,34 @@ class ChainRun {
   }
 
   // The schedule. Stage k works on group step - k, so that every stage in a step takes inputs that the
-  // step before made ready: drive (and up-sampling) on group step, band-pass on step - 1, waveshaper on
-  // step - 2, post filter on step - 3, down-sampling on step - 4, output on step - 5. The filters that
-  // carry a value from pass to pass (band-pass, post filter, tone and DC blocker) are interleaved pass by
-  // pass with the waveshaper's calls (see Interleaved), so that their chains of dependent steps and the
-  // waveshaper's independent lanes run side by side; up- and down-sampling are sums of stored values and
-  // run a group at a time.
+  // steps before made ready: the smoothers' steps on group step, drive (and up-sampling) on step - 1,
+  // band-pass on step - 2, waveshaper on step - 3, post filter on step - 4, down-sampling on step - 5,
+  // output on step - 6. Everything that carries a value from step to step (the smoothers, band-pass, post
+  // filter, tone and DC blocker) is interleaved pass by pass with the waveshaper's calls (see Interleaved),
+  // so that their chains of dependent steps and the waveshaper's independent lanes run side by side; up-
+  // and down-sampling are sums of stored values and run a group at a time.
   template <class Upsampler, class Downsampler>
   KAVR_LANE_INLINE void Schedule(Upsampler* upsampler, Downsampler* downsampler) {
-    for (int step = 0; step < groups + 5; ++step) {
-      if (step < groups) Drive(step, upsampler);
+    for (int step = 0; step < groups + 6; ++step) {
+      if (step - 1 >= 0 && step - 1 < groups) Drive(step - 1, upsampler);
       if constexpr (kOversampled)
-        if (step - 4 >= 0 && step - 4 < groups) Downsample(step - 4, downsampler);
+        if (step - 5 >= 0 && step - 5 < groups) Downsample(step - 5, downsampler);
       if (!Interleaved(step)) return;
     }
   }
 
-  // One step's band-pass, waveshaper, post filter and output, pass by pass: per pass one step of each
-  // filter and, every kShapePasses passes, one waveshaper call on as many passes as the lane type holds.
+  // One step's smoothers, band-pass, waveshaper, post filter and output, pass by pass: per pass one step of
+  // each and, every kShapePasses passes, one waveshaper call on as many passes as the lane type holds.
   // Each filter still takes its own steps in order; the stages only work on different groups. Returns false
   // after a frame that is not finite.
   KAVR_LANE_INLINE bool Interleaved(int step) {
     constexpr int kShapePasses = kLaneCount<Wide> / 2;
-    const Span band = Passes(step - 1), shape = Passes(step - 2), post = Passes(step - 3);
-    const Span output = Frames(step - 5);
+    const Span smooth = smoothersMoving ? Passes(step) : Span{}, band = Passes(step - 2),
+               shape = Passes(step - 3);
+    const Span post = Passes(step - 4), output = Frames(step - 6);
     bool finite = true;
     for (int k = 0; k < kPasses * kGroupFrames; ++k) {
+      if (k < smooth.count) Smooth(smooth.first + k);
       if (k < band.count) BandPass(blocks.saturator, band.first + k);
       if (k % kShapePasses == 0 && k + kShapePasses <= shape.count) ShapeLanes<Wide>(shape.first + k);
       if (k < post.count) PostFilter(blocks.postFilter, post.first + k);
@@ -162,6 +189,33 @@ class ChainRun {
 
   int FirstFrame(int group) const { return group * kGroupFrames; }
   int EndFrame(int group) const { return std::min(frames, (group + 1) * kGroupFrames); }
+
+  // The steps of the drive and pad smoothers that pass q takes, and after a frame's last pass the frame's
+  // steps of the tone and output smoothers, in lanes as the stages take them.
+  KAVR_LANE_INLINE void Smooth(int q) {
+    double drives[4], pads[4];
+    for (int n = 0; n < 4; ++n) {
+      drives[n] = Step(controls.drive, smoothed.drive);
+      pads[n] = Step(controls.pad, smoothed.pad);
+    }
+    constexpr StepsUsed used = kStepsUsed<kOversampled, Saturator>;
+    padIn[q] = StereoSample{pads[used.padIn[0]], pads[used.padIn[1]]};
+    driveIn[q] = StereoSample{drives[used.driveIn[0]], drives[used.driveIn[1]]};
+    driveOut[q] = StereoSample{drives[used.driveOut[0]], drives[used.driveOut[1]]};
+    padOut[q] = StereoSample{pads[used.padOut[0]], pads[used.padOut[1]]};
+    if (q % kPasses != kPasses - 1) return;
+    const int i = q / kPasses;
+    const double high0 = Step(controls.high, smoothed.high), low0 = Step(controls.low, smoothed.low);
+    const double gain0 = Step(controls.gain, smoothed.gain);
+    high[i] = StereoSample{high0, Step(controls.high, smoothed.high)};
+    low[i] = StereoSample{low0, Step(controls.low, smoothed.low)};
+    gain[i] = StereoSample{gain0, Step(controls.gain, smoothed.gain)};
+    smoothedAfter[i] = smoothed;
+  }
+  KAVR_LANE_INLINE static double Step(const RunSmoother& run, double& state) {
+    if (!run.settled) state = run.smoother.NextFrom(state, run.target);
+    return state;
+  }
 
   // The input plus the offset, up-sampled with oversampling (each frame's second step takes a zero, and
   // the factor 2 makes up the half that the zero steps leave out), scaled by pad and drive. The group's
@@ -198,9 +252,7 @@ class ChainRun {
     StoreLanes(seconds, upsampler->template SecondOutputs<V>(i));
   }
 
-  KAVR_LANE_INLINE void Scale(int pass, StereoSample x) {
-    driven[pass] = (x * controls.padIn[pass]) * controls.driveIn[pass];
-  }
+  KAVR_LANE_INLINE void Scale(int pass, StereoSample x) { driven[pass] = (x * padIn[pass]) * driveIn[pass]; }
 
   // The saturators' band-pass: v of pass q, with the saturator's histories.
   KAVR_LANE_INLINE void BandPass(Saturator& saturator, int q) {
@@ -215,7 +267,7 @@ class ChainRun {
     const V v = LoadLanes<V>(&bandPassed[q]);
     const V out = Saturator::Shape(x, v);
     StoreLanes(&shaped[q], out);
-    StoreLanes(&scaled[q], out / LoadLanes<V>(&controls.driveOut[q]) / LoadLanes<V>(&controls.padOut[q]));
+    StoreLanes(&scaled[q], out / LoadLanes<V>(&driveOut[q]) / LoadLanes<V>(&padOut[q]));
   }
 
   KAVR_LANE_INLINE void PostFilter(PostFilterOf<StereoSample>& postFilter, int q) {
@@ -239,10 +291,9 @@ class ChainRun {
   KAVR_LANE_INLINE bool Output(int i) {
     ToneFilterOf<StereoSample>& tone = blocks.toneFilter;
     const StereoSample x = kOversampled ? decimated[i] : filtered[i];
-    const StereoSample toned = controls.toneSettled
-                                   ? tone.ProcessSettledSample(x)
-                                   : tone.ProcessSample(x, controls.low[i], controls.high[i]);
-    const StereoSample y = (toned * controls.gain[i]) * controls.trim;
+    const StereoSample toned =
+        controls.toneSettled ? tone.ProcessSettledSample(x) : tone.ProcessSample(x, low[i], high[i]);
+    const StereoSample y = (toned * gain[i]) * controls.trim;
     const StereoSample z = blocks.dcBlocker.ProcessSample(controls.invert ? -y : y);
     const double oL = z[0] - controls.offsets[i], oR = z[1] - controls.offsets[i];
     const bool finite = std::isfinite(oL) && std::isfinite(oR);
@@ -263,9 +314,23 @@ class ChainRun {
   double* outR;
   const int frames;
   const int groups = (frames + kGroupFrames - 1) / kGroupFrames;
+  // The smoothers' states while the run steps them, and after each frame.
+  struct Smoothed {
+    double drive, pad, high, low, gain;
+  };
+  Smoothed smoothed;
+  // Whether any smoother moves in the run; if none does, their values are set out before the schedule.
+  const bool smoothersMoving = !(controls.drive.settled && controls.pad.settled && controls.high.settled &&
+                                 controls.low.settled && controls.gain.settled);
+  Smoothed smoothedAfter[kRunFrames];
   int done = 0;  // frames output
   bool nonFinite = false;
 
+  // The smoothers' values per pass: the pad and drive gains that scale the saturator's input, and the drive
+  // and pad gains its output is divided by; per frame: the tone controls and the output gain.
+  StereoSample padIn[kPasses * kRunFrames], driveIn[kPasses * kRunFrames];
+  StereoSample driveOut[kPasses * kRunFrames], padOut[kPasses * kRunFrames];
+  StereoSample low[kRunFrames], high[kRunFrames], gain[kRunFrames];
   StereoSample driven[kPasses * kRunFrames];              // into the saturator, scaled by pad and drive
   StereoSample bandPassed[kPasses * kRunFrames];          // the band-pass's v
   StereoSample shaped[kPasses * kRunFrames];              // out of the waveshaper
