@@ -12,6 +12,7 @@
 // per-sample loop.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <type_traits>
 
@@ -81,18 +82,27 @@ struct RunResult {
   bool nonFinite;
 };
 
-// One run: `Wide` is the lane type the waveshaper is computed in (Lanes2, Lanes4 or Lanes8).
-template <class Saturator, bool kOversampled, class Wide>
+// Whether a smoother or the tone filter's own smoothing moves in the run.
+inline bool AnyMoves(const RunControls& controls) {
+  return !(controls.drive.settled && controls.pad.settled && controls.high.settled && controls.low.settled &&
+           controls.gain.settled && controls.toneSettled);
+}
+
+// One run: `Wide` is the lane type the waveshaper is computed in (Lanes2, Lanes4 or Lanes8); kMoving
+// whether AnyMoves.
+template <class Saturator, bool kOversampled, class Wide, bool kMoving>
 class ChainRun {
  public:
   static constexpr int kPasses = kOversampled ? 2 : 1;  // saturation passes per frame
   static constexpr int kGroupFrames = 16;
+  static constexpr int kToneFrames = kLaneCount<Wide> / 2;  // frames per call of the tone coefficients
 
   // The blocks are copied in and written back at the end, so that their states can stay in registers.
   ChainRun(ChainBlocks<Saturator>& blocks, const RunControls& controls, const double* inL, const double* inR,
            double* outL, double* outR, int frames)
       : caller(blocks),
         blocks(blocks),
+
         controls(controls),
         inL(inL),
         inR(inR),
@@ -105,8 +115,7 @@ class ChainRun {
   // Runs every stage over the frames; `stages` only with oversampling. Stops after the first frame whose
   // output is not finite (its output becomes zero).
   KAVR_LANE_INLINE RunResult Process(const HalfBandStages* stages) {
-    if (!smoothersMoving)
-      for (int q = 0; q < kPasses * frames; ++q) Smooth(q);
+    if (!kMoving || !smoothersMoving) SetOutSettledSmoothers();
     if constexpr (kOversampled) {
       StereoInterpolatingPairsRun<kRunFrames> upsampler(stages->upsamplerL, stages->upsamplerR);
       StereoDecimatingRun<kRunFrames> downsampler(stages->downsamplerL, stages->downsamplerR);
@@ -117,17 +126,25 @@ class ChainRun {
       Schedule<void, void>(nullptr, nullptr);
     }
     // The smoothers as the plain loop leaves them after the last frame output.
-    const Smoothed& last = smoothersMoving ? smoothedAfter[done - 1] : smoothed;
+    const Smoothed& last = kMoving && smoothersMoving ? smoothedAfter[done - 1] : smoothed;
     controls.drive.smoother.state = last.drive;
     controls.pad.smoother.state = last.pad;
     controls.high.smoother.state = last.high;
     controls.low.smoother.state = last.low;
     controls.gain.smoother.state = last.gain;
+    if (kMoving && !controls.toneSettled) SettleToneOn(done - 1);
     caller = blocks;
     return {done, nonFinite};
   }
 
  private:
+  using Tone = ToneFilterOf<StereoSample>;
+  // The tone filter's smoothed controls and their coefficients for the frames of one group.
+  struct ToneGroup {
+    StereoSample low[kGroupFrames], high[kGroupFrames];
+    StereoSample a[5][kGroupFrames], b[5][kGroupFrames];
+  };
+
   // Which passes (or frames) of the run a stage works on in one step of the schedule: none when its group
   // lies outside the run.
   struct Span {
@@ -148,7 +165,8 @@ class ChainRun {
   // output on step - 6. Everything that carries a value from step to step (the smoothers, band-pass, post
   // filter, tone and DC blocker) is interleaved pass by pass with the waveshaper's calls (see Interleaved),
   // so that their chains of dependent steps and the waveshaper's independent lanes run side by side; up-
-  // and down-sampling are sums of stored values and run a group at a time.
+  // and down-sampling are sums of stored values and run a group at a time. Without kMoving the smoothers'
+  // and the tone coefficients' stages are left out.
   template <class Upsampler, class Downsampler>
   KAVR_LANE_INLINE void Schedule(Upsampler* upsampler, Downsampler* downsampler) {
     for (int step = 0; step < groups + 6; ++step) {
@@ -165,14 +183,19 @@ class ChainRun {
   // after a frame that is not finite.
   KAVR_LANE_INLINE bool Interleaved(int step) {
     constexpr int kShapePasses = kLaneCount<Wide> / 2;
-    const Span smooth = smoothersMoving ? Passes(step) : Span{}, band = Passes(step - 2),
+    const Span smooth = kMoving && smoothersMoving ? Passes(step) : Span{}, band = Passes(step - 2),
                shape = Passes(step - 3);
     const Span post = Passes(step - 4), output = Frames(step - 6);
+    const Span tone = kMoving && !controls.toneSettled ? Frames(step - 5) : Span{};
+    ToneGroup& toneGroup = toneGroups[(step - 5) & 1];
+    if (tone.count > 0) SmoothToneControls(toneGroup, tone);
     bool finite = true;
     for (int k = 0; k < kPasses * kGroupFrames; ++k) {
       if (k < smooth.count) Smooth(smooth.first + k);
       if (k < band.count) BandPass(blocks.saturator, band.first + k);
       if (k % kShapePasses == 0 && k + kShapePasses <= shape.count) ShapeLanes<Wide>(shape.first + k);
+      if (k % (kPasses * kToneFrames) == 0 && k / kPasses + kToneFrames <= tone.count)
+        ToneCoefficientsLanes<Wide>(toneGroup, k / kPasses);
       if (k < post.count) PostFilter(blocks.postFilter, post.first + k);
       if (k % kPasses == 0 && k / kPasses < output.count && !Output(output.first + k / kPasses)) {
         finite = false;
@@ -184,6 +207,9 @@ class ChainRun {
            ++q)
         ShapeLanes<StereoSample>(q);
     if (finite && shape.count > 0) blocks.saturator.y = shaped[shape.first + shape.count - 1];
+    if (finite)
+      for (int k = tone.count / kToneFrames * kToneFrames; k < tone.count; ++k)
+        ToneCoefficientsLanes<StereoSample>(toneGroup, k);
     return finite;
   }
 
@@ -194,6 +220,7 @@ class ChainRun {
   // steps of the tone and output smoothers, in lanes as the stages take them.
   KAVR_LANE_INLINE void Smooth(int q) {
     double drives[4], pads[4];
+#pragma GCC unroll 4
     for (int n = 0; n < 4; ++n) {
       drives[n] = Step(controls.drive, smoothed.drive);
       pads[n] = Step(controls.pad, smoothed.pad);
@@ -211,6 +238,18 @@ class ChainRun {
     low[i] = StereoSample{low0, Step(controls.low, smoothed.low)};
     gain[i] = StereoSample{gain0, Step(controls.gain, smoothed.gain)};
     smoothedAfter[i] = smoothed;
+  }
+  // With every smoother settled, each keeps its value for every step.
+  void SetOutSettledSmoothers() {
+    for (int q = 0; q < kPasses * frames; ++q) {
+      padIn[q] = padOut[q] = Splat<StereoSample>(smoothed.pad);
+      driveIn[q] = driveOut[q] = Splat<StereoSample>(smoothed.drive);
+    }
+    for (int i = 0; i < frames; ++i) {
+      high[i] = Splat<StereoSample>(smoothed.high);
+      low[i] = Splat<StereoSample>(smoothed.low);
+      gain[i] = Splat<StereoSample>(smoothed.gain);
+    }
   }
   KAVR_LANE_INLINE static double Step(const RunSmoother& run, double& state) {
     if (!run.settled) state = run.smoother.NextFrom(state, run.target);
@@ -252,7 +291,9 @@ class ChainRun {
     StoreLanes(seconds, upsampler->template SecondOutputs<V>(i));
   }
 
-  KAVR_LANE_INLINE void Scale(int pass, StereoSample x) { driven[pass] = (x * padIn[pass]) * driveIn[pass]; }
+  KAVR_LANE_INLINE void Scale(int pass, StereoSample x) {
+    driven[pass] = (x * padIn[pass]) * driveIn[pass];
+  }
 
   // The saturators' band-pass: v of pass q, with the saturator's histories.
   KAVR_LANE_INLINE void BandPass(Saturator& saturator, int q) {
@@ -286,13 +327,61 @@ class ChainRun {
     for (; i < end; ++i) StoreLanes(&decimated[i], downsampler->template FirstOutputs<StereoSample>(i));
   }
 
+  // While the tone controls move: the tone filter's smoothed controls of a group's frames, each formed
+  // from the one before, and then (ToneCoefficientsLanes) the coefficients for them, as many frames at
+  // once as the lane type holds. Formed a step before the output takes them, into the half of toneGroups
+  // the group's parity picks.
+  KAVR_LANE_INLINE void SmoothToneControls(ToneGroup& t, Span span) {
+    for (int k = 0; k < span.count; ++k) {
+      t.low[k] = toneLow = Tone::NextLowComplement(toneLow, low[span.first + k]);
+      t.high[k] = toneHigh = Tone::NextHigh(toneHigh, high[span.first + k]);
+    }
+  }
+  template <class V>
+  KAVR_LANE_INLINE void ToneCoefficientsLanes(ToneGroup& t, int k) const {
+    const ToneRateTerms<V> rate{LoadLanes<V>(toneRateLanes[0].data()), LoadLanes<V>(toneRateLanes[1].data()),
+                                LoadLanes<V>(toneRateLanes[2].data()), LoadLanes<V>(toneRateLanes[3].data())};
+    const ToneCoefficients<V> c =
+        Tone::CoefficientsAt(LoadLanes<V>(&t.low[k]), LoadLanes<V>(&t.high[k]), rate);
+    for (int j = 0; j < 5; ++j) {
+      StoreLanes(&t.a[j][k], c.a[j]);
+      StoreLanes(&t.b[j][k], c.b[j]);
+    }
+  }
+  static std::array<std::array<double, 8>, 4> Repeated(const ToneRateTerms<StereoSample>& r) {
+    std::array<std::array<double, 8>, 4> lanes;
+    for (int lane = 0; lane < 8; ++lane) {
+      lanes[0][lane] = r.f[lane % 2];
+      lanes[1][lane] = r.f2[lane % 2];
+      lanes[2][lane] = r.f3[lane % 2];
+      lanes[3][lane] = r.f4[lane % 2];
+    }
+    return lanes;
+  }
+  KAVR_LANE_INLINE typename Tone::Coefficients ToneCoefficientsOf(int i) const {
+    const ToneGroup& t = toneGroups[i / kGroupFrames % 2];
+    const int k = i % kGroupFrames;
+    return {{t.a[0][k], t.a[1][k], t.a[2][k], t.a[3][k], t.a[4][k]},
+            {t.b[0][k], t.b[1][k], t.b[2][k], t.b[3][k], t.b[4][k]}};
+  }
+  // The tone filter as the plain loop leaves it after frame i: its smoothed controls, and the coefficients
+  // last formed, which are those of these controls.
+  void SettleToneOn(int i) {
+    const ToneGroup& t = toneGroups[i / kGroupFrames % 2];
+    Tone& filter = blocks.toneFilter;
+    filter.smoothedLowComplement = filter.lastLowComplement = t.low[i % kGroupFrames];
+    filter.smoothedHigh = filter.lastHigh = t.high[i % kGroupFrames];
+    filter.lastCoefficients = ToneCoefficientsOf(i);
+  }
+
   // Tone, output level and trim, polarity, DC blocking, the offset taken off. A sample that is not finite
   // becomes zero and ends the run after its frame; returns false then.
   KAVR_LANE_INLINE bool Output(int i) {
     ToneFilterOf<StereoSample>& tone = blocks.toneFilter;
     const StereoSample x = kOversampled ? decimated[i] : filtered[i];
-    const StereoSample toned =
-        controls.toneSettled ? tone.ProcessSettledSample(x) : tone.ProcessSample(x, low[i], high[i]);
+    const StereoSample toned = !kMoving || controls.toneSettled
+                                   ? tone.ProcessSettledSample(x)
+                                   : tone.ProcessSampleWith(ToneCoefficientsOf(i), x);
     const StereoSample y = (toned * gain[i]) * controls.trim;
     const StereoSample z = blocks.dcBlocker.ProcessSample(controls.invert ? -y : y);
     const double oL = z[0] - controls.offsets[i], oR = z[1] - controls.offsets[i];
@@ -337,4 +426,9 @@ class ChainRun {
   StereoSample scaled[kPasses * kRunFrames];              // that divided by drive and pad
   StereoSample filtered[kPasses * kRunFrames];            // out of the post filter
   StereoSample decimated[kOversampled ? kRunFrames : 1];  // out of the decimating stage
+  ToneGroup toneGroups[2];
+  // The tone filter's smoothed controls of the last frame formed.
+  StereoSample toneLow = blocks.toneFilter.smoothedLowComplement, toneHigh = blocks.toneFilter.smoothedHigh;
+  // The tone filter's F, F², F³ and F⁴, each channel's repeated in 8 lanes.
+  const std::array<std::array<double, 8>, 4> toneRateLanes = Repeated(blocks.toneFilter.rateTerms);
 };
