@@ -15,8 +15,8 @@ KAVR_LANE_INLINE RunResult Run(ChainBlocks<Saturator>& blocks, const RunControls
   return run.Process(stages);
 }
 
-// A run in which something moves and one in which nothing does are functions of their own: in one function
-// the compiler schedules the settled run's loop worse.
+// A run in which something moves and one in which nothing does are functions of their own, so that the
+// settled run's loop, the common case, carries none of the moving stages' code.
 #define KAVR_CHAIN_PATH(NAME, TARGET, WIDE)                                                                 \
   template <class Saturator, bool kOversampled, bool kMoving>                                               \
   TARGET __attribute__((flatten, noinline)) RunResult NAME##Of(                                             \
