@@ -102,7 +102,6 @@ class ChainRun {
            double* outL, double* outR, int frames)
       : caller(blocks),
         blocks(blocks),
-
         controls(controls),
         inL(inL),
         inR(inR),
@@ -161,12 +160,13 @@ class ChainRun {
 
   // The schedule. Stage k works on group step - k, so that every stage in a step takes inputs that the
   // steps before made ready: the smoothers' steps on group step, drive (and up-sampling) on step - 1,
-  // band-pass on step - 2, waveshaper on step - 3, post filter on step - 4, down-sampling on step - 5,
-  // output on step - 6. Everything that carries a value from step to step (the smoothers, band-pass, post
-  // filter, tone and DC blocker) is interleaved pass by pass with the waveshaper's calls (see Interleaved),
-  // so that their chains of dependent steps and the waveshaper's independent lanes run side by side; up-
-  // and down-sampling are sums of stored values and run a group at a time. Without kMoving the smoothers'
-  // and the tone coefficients' stages are left out.
+  // band-pass on step - 2, waveshaper on step - 3, post filter on step - 4, down-sampling and the tone
+  // coefficients on step - 5, output on step - 6. Everything that carries a value from step to step (the
+  // smoothers, band-pass, post filter, tone and DC blocker) is interleaved pass by pass with the
+  // waveshaper's calls and the tone coefficients, both computed several lanes at once (see Interleaved),
+  // so that the chains of dependent steps and the independent lanes run side by side; up- and
+  // down-sampling are sums of stored values and run a group at a time. Without kMoving the smoothers' and
+  // the tone coefficients' stages are left out.
   template <class Upsampler, class Downsampler>
   KAVR_LANE_INLINE void Schedule(Upsampler* upsampler, Downsampler* downsampler) {
     for (int step = 0; step < groups + 6; ++step) {
@@ -177,8 +177,9 @@ class ChainRun {
     }
   }
 
-  // One step's smoothers, band-pass, waveshaper, post filter and output, pass by pass: per pass one step of
-  // each and, every kShapePasses passes, one waveshaper call on as many passes as the lane type holds.
+  // One step's smoothers, band-pass, waveshaper, tone coefficients, post filter and output, pass by pass:
+  // per pass one step of each recursion and, every kShapePasses passes, one waveshaper call on as many
+  // passes as the lane type holds (the tone coefficients likewise, on frames).
   // Each filter still takes its own steps in order; the stages only work on different groups. Returns false
   // after a frame that is not finite.
   KAVR_LANE_INLINE bool Interleaved(int step) {
