@@ -5,7 +5,7 @@
 # change of the machine's load meets every case alike. The median user CPU time of each case is taken and
 # each host's own plain-copy baseline is subtracted; the spread (slowest minus fastest run) says how noisy
 # a case was. Both of KAVR's curves are measured, curve B through a state chunk (it has no host parameter).
-# Run by hand, not in CI.
+# The CPU model and the instruction-set path KAVR takes on it head the table. Run by hand, not in CI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -94,6 +94,13 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else
 peer_2x=$(net peer-2x lv2file-copy)
 peer_1x=$(net peer-1x lv2file-copy)
 
+# The figures hold for this CPU and the instruction-set path the module takes on it (the same choice the
+# benchmark program makes, which names it).
+cpu_field() { grep -m1 "^$1\s*:" /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'; }
+path=$(build/bench/kavr_bench_process --benchmark_filter=render_plain_copy --benchmark_min_time=0.001 \
+  --benchmark_format=json 2>/dev/null | sed -n 's/.*"instruction set": "\(.*\)".*/\1/p')
+echo "CPU model: $(cpu_field "model name") (family $(cpu_field "cpu family"), model $(cpu_field model))"
+echo "KAVR's instruction-set path: ${path:-unknown}"
 echo "CPU $CPU, $RUNS rounds, median user seconds; spread = slowest - fastest run"
 printf '%-36s %10s %8s %13s %12s %7s\n' "case" "median s" "spread" "net ns/frame" "x real time" "ratio"
 row() {  # label, case, baseline case (or ""), peer net seconds for the ratio (or "")

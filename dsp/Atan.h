@@ -156,14 +156,29 @@ KAVR_LANE_INLINE T AtanOf(T x) {
 }
 
 // Eight lanes as two halves of four: on CPUs with AVX-512 the eight-lane form is slower than twice the
-// four-lane one (its many selects), and the lanes do not depend on one another.
+// four-lane one (its many selects), and the lanes do not depend on one another. A bundle of eight-lane
+// values is a bundle of twice as many halves.
+namespace atan_detail {
+
+template <int N, std::size_t... half, std::size_t... whole>
+KAVR_LANE_INLINE Bundle<Lanes8, N> InHalves(const Bundle<Lanes8, N>& x, std::index_sequence<half...>,
+                                            std::index_sequence<whole...>) {
+  const Bundle<Lanes4, 2 * N> halves = AtanOf(Bundle<Lanes4, 2 * N>{
+      {(half % 2 == 0 ? __builtin_shufflevector(x.part[half / 2], x.part[half / 2], 0, 1, 2, 3)
+                      : __builtin_shufflevector(x.part[half / 2], x.part[half / 2], 4, 5, 6, 7))...}});
+  return {{__builtin_shufflevector(halves.part[2 * whole], halves.part[2 * whole + 1], 0, 1, 2, 3, 4, 5, 6,
+                                   7)...}};
+}
+
+}  // namespace atan_detail
+
+template <int N>
+KAVR_LANE_INLINE Bundle<Lanes8, N> AtanOf(const Bundle<Lanes8, N>& x) {
+  return atan_detail::InHalves(x, std::make_index_sequence<2 * N>{}, std::make_index_sequence<N>{});
+}
 template <>
 KAVR_LANE_INLINE Lanes8 AtanOf(Lanes8 x) {
-  double lanes[8];
-  StoreLanes(lanes, x);
-  StoreLanes(lanes, AtanOf(LoadLanes<Lanes4>(lanes)));
-  StoreLanes(lanes + 4, AtanOf(LoadLanes<Lanes4>(lanes + 4)));
-  return LoadLanes<Lanes8>(lanes);
+  return AtanOf(Bundle<Lanes8, 1>{{x}}).part[0];
 }
 
 inline double Atan(double x) {

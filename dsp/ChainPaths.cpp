@@ -7,20 +7,31 @@
 
 namespace {
 
-template <class Saturator, bool kOversampled, class Wide>
+template <class Saturator, bool kOversampled, class Wide, bool kMoving>
 KAVR_LANE_INLINE RunResult Run(ChainBlocks<Saturator>& blocks, const RunControls& controls, const double* inL,
                                const double* inR, double* outL, double* outR, int frames,
                                const HalfBandStages* stages) {
-  ChainRun<Saturator, kOversampled, Wide> run(blocks, controls, inL, inR, outL, outR, frames);
+  ChainRun<Saturator, kOversampled, Wide, kMoving> run(blocks, controls, inL, inR, outL, outR, frames);
   return run.Process(stages);
 }
 
-#define KAVR_CHAIN_PATH(NAME, TARGET, WIDE)                                                              \
-  template <class Saturator, bool kOversampled>                                                          \
-  TARGET __attribute__((flatten)) RunResult NAME(                                                        \
-      ChainBlocks<Saturator>& blocks, const RunControls& controls, const double* inL, const double* inR, \
-      double* outL, double* outR, int frames, const HalfBandStages* stages) {                            \
-    return Run<Saturator, kOversampled, WIDE>(blocks, controls, inL, inR, outL, outR, frames, stages);   \
+// A run in which something moves and one in which nothing does are functions of their own, so that the
+// settled run's loop, the common case, carries none of the moving stages' code.
+#define KAVR_CHAIN_PATH(NAME, TARGET, WIDE)                                                                 \
+  template <class Saturator, bool kOversampled, bool kMoving>                                               \
+  TARGET __attribute__((flatten, noinline)) RunResult NAME##Of(                                             \
+      ChainBlocks<Saturator>& blocks, const RunControls& controls, const double* inL, const double* inR,    \
+      double* outL, double* outR, int frames, const HalfBandStages* stages) {                               \
+    return Run<Saturator, kOversampled, WIDE, kMoving>(blocks, controls, inL, inR, outL, outR, frames,      \
+                                                       stages);                                             \
+  }                                                                                                         \
+  template <class Saturator, bool kOversampled>                                                             \
+  RunResult NAME(ChainBlocks<Saturator>& blocks, const RunControls& controls, const double* inL,            \
+                 const double* inR, double* outL, double* outR, int frames, const HalfBandStages* stages) { \
+    return AnyMoves(controls) ? NAME##Of<Saturator, kOversampled, true>(blocks, controls, inL, inR, outL,   \
+                                                                        outR, frames, stages)               \
+                              : NAME##Of<Saturator, kOversampled, false>(blocks, controls, inL, inR, outL,  \
+                                                                         outR, frames, stages);             \
   }
 KAVR_CHAIN_PATH(RunBaseline, , Lanes2)
 KAVR_CHAIN_PATH(RunAvx2, __attribute__((target("avx2"))), Lanes4)

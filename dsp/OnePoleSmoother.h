@@ -18,9 +18,14 @@ struct OnePoleSmoother {
   // Reading a smoothed value and advancing it are one act. A zero or subnormal result becomes +0, so the
   // state never lingers in subnormal values.
   double Next(double target) {
-    const double next = state * coefficient + target * complement;
-    state = std::fabs(next) < DBL_MIN ? 0.0 : next;
+    state = NextFrom(state, target);
     return state;
+  }
+
+  // The value a step from `from` towards the target gives, without taking it.
+  double NextFrom(double from, double target) const {
+    const double next = from * coefficient + target * complement;
+    return std::fabs(next) < DBL_MIN ? 0.0 : next;
   }
 
   void Snap(double value) { state = value; }

@@ -18,7 +18,8 @@ struct SaturatorAOf : IirBlockOf<T> {
     const V v2 = v * v;
     const V v3 = v2 * v;
     const V v4 = v3 * v;
-    return TanhOf(input) - (0.6 * TanhOf(v4) + 0.7 * TanhOf(v3));
+    const Bundle<V, 3> t = TanhOf(Bundle<V, 3>{{input, v4, v3}});
+    return t.part[0] - (0.6 * t.part[1] + 0.7 * t.part[2]);
   }
 };
 using SaturatorA = SaturatorAOf<double>;

@@ -19,7 +19,8 @@ struct SaturatorBOf : IirBlockOf<T> {
     const V v2 = v * v;
     const V v3 = v2 * v;
     const V v7 = v3 * v * v * v * v;
-    return (TanhOf(input) - (0.7 * TanhOf(v3) + 0.05 * TanhOf(v2))) + 0.6 * AtanOf(v7);
+    const Bundle<V, 3> t = TanhOf(Bundle<V, 3>{{input, v3, v2}});
+    return (t.part[0] - (0.7 * t.part[1] + 0.05 * t.part[2])) + 0.6 * AtanOf(v7);
   }
 };
 using SaturatorB = SaturatorBOf<double>;

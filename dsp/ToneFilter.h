@@ -9,6 +9,20 @@
 
 #include "dsp/StereoSample.h"
 
+// F and its powers, in lanes of V.
+template <class V>
+struct ToneRateTerms {
+  V f{}, f2{}, f3{}, f4{};
+};
+
+// The digital coefficients for one pair of smoothed controls (or, in lanes of V, for several side by side);
+// a[0] divides both sums of the recursion.
+template <class V>
+struct ToneCoefficients {
+  std::array<V, 5> a;
+  std::array<V, 5> b;
+};
+
 // T is the sample type: double for one channel, StereoSample for both side by side.
 template <class T>
 struct ToneFilterOf {
@@ -48,15 +62,8 @@ struct ToneFilterOf {
                 "the weight is the complement formed in double precision");
 
   // F and its powers: exact up to F³ for a whole F up to 192000, F⁴ rounded once.
-  struct RateTerms {
-    T f{}, f2{}, f3{}, f4{};
-  };
-
-  // The digital coefficients for one pair of smoothed controls; a[0] divides both sums of the recursion.
-  struct Coefficients {
-    std::array<T, 5> a;
-    std::array<T, 5> b;
-  };
+  using RateTerms = ToneRateTerms<T>;
+  using Coefficients = ToneCoefficients<T>;
 
   T clampedRate{};
   RateTerms rateTerms;
@@ -89,12 +96,16 @@ struct ToneFilterOf {
   // The coefficients are aₖ = Σᵢ mᵢₖ·Dᵢ·Fⁱ and bₖ = Σᵢ mᵢₖ·Nᵢ·Fⁱ, mᵢₖ the coefficient of z^-k in
   // (1 - z^-1)^i (1 + z^-1)^(4-i). Only Fⁱ can leave the per-sample work without changing a rounding:
   // spreading Fⁱ over the terms of Dᵢ would round differently.
-  Coefficients CoefficientsFor(T l, T h) const {
-    const T l2 = l * l;
-    const T h2 = h * h;
-    const T terms[9] = {Splat<T>(1.0), l, h, l2, l * h, h2, l2 * h, l * h2, l2 * h2};
-    T d[5] = {};
-    T n[5] = {};
+  Coefficients CoefficientsFor(T l, T h) const { return CoefficientsAt(l, h, rateTerms); }
+
+  // The same for lanes of controls and rate terms side by side: V is T or any lane type.
+  template <class V>
+  KAVR_LANE_INLINE static ToneCoefficients<V> CoefficientsAt(V l, V h, const ToneRateTerms<V>& r) {
+    const V l2 = l * l;
+    const V h2 = h * h;
+    const V terms[9] = {Splat<V>(1.0), l, h, l2, l * h, h2, l2 * h, l * h2, l2 * h2};
+    V d[5] = {};
+    V n[5] = {};
     // Unrolled, the ten sums stay in registers instead of going through memory.
 #pragma GCC unroll 9
     for (int t = 0; t < 9; ++t) {
@@ -104,14 +115,14 @@ struct ToneFilterOf {
         n[i] = n[i] + kTerms[t].n[i] * terms[t];
       }
     }
-    return {Digitise(d), Digitise(n)};
+    return {Digitise(d, r), Digitise(n, r)};
   }
 
   // Σᵢ mᵢₖ·Pᵢ·Fⁱ for k = 0..4, i ascending; the zero multipliers are left out. Pᵢ·Fⁱ is shared by the five
   // sums because the multipliers ±1, ±2 and ±4 scale exactly; 6·P₄ is formed before the product, as written.
-  std::array<T, 5> Digitise(const T (&p)[5]) const {
-    const RateTerms& r = rateTerms;
-    const T p1 = p[1] * r.f, p2 = p[2] * r.f2, p3 = p[3] * r.f3, p4 = p[4] * r.f4;
+  template <class V>
+  KAVR_LANE_INLINE static std::array<V, 5> Digitise(const V (&p)[5], const ToneRateTerms<V>& r) {
+    const V p1 = p[1] * r.f, p2 = p[2] * r.f2, p3 = p[3] * r.f3, p4 = p[4] * r.f4;
     return {p[0] + p1 + p2 + p3 + p4,                     //
             4.0 * p[0] + 2.0 * p1 - 2.0 * p3 - 4.0 * p4,  //
             6.0 * p[0] - 2.0 * p2 + (6.0 * p[4]) * r.f4,  //
@@ -142,7 +153,11 @@ struct ToneFilterOf {
 
   // ProcessSample for controls that have settled: the recursion alone, with the coefficients last formed.
   T ProcessSettledSample(T x) {
-    const Coefficients& c = lastCoefficients;
+    return ProcessSampleWith(lastCoefficients, x);
+  }
+
+  // The recursion alone, with coefficients formed beforehand for this sample's smoothed controls.
+  KAVR_LANE_INLINE T ProcessSampleWith(const Coefficients& c, T x) {
     const T w = x - (c.a[1] * w1 + c.a[2] * w2 + c.a[3] * w3 + c.a[4] * w4) / c.a[0];
     const T out = (c.b[0] * w + c.b[1] * w1 + c.b[2] * w2 + c.b[3] * w3 + c.b[4] * w4) / c.a[0];
     w4 = w3;
@@ -152,12 +167,20 @@ struct ToneFilterOf {
     return out;
   }
 
+  // The smoothed controls of the next sample, from those of this one.
+  KAVR_LANE_INLINE static T NextLowComplement(T smoothed, T low) {
+    return (1.0 - low) * kControlWeight + smoothed * kControlPole;
+  }
+  KAVR_LANE_INLINE static T NextHigh(T smoothed, T high) {
+    return high * kControlWeight + smoothed * kControlPole;
+  }
+
  private:
   T NextLowComplement(T low) const {
-    return (1.0 - low) * kControlWeight + smoothedLowComplement * kControlPole;
+    return NextLowComplement(smoothedLowComplement, low);
   }
   T NextHigh(T high) const {
-    return high * kControlWeight + smoothedHigh * kControlPole;
+    return NextHigh(smoothedHigh, high);
   }
 };
 using ToneFilter = ToneFilterOf<double>;

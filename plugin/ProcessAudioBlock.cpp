@@ -12,7 +12,6 @@
 
 #include "dsp/ChainPaths.h"
 #include "dsp/FlushSubnormals.h"
-#include "dsp/SmootherRun.h"
 #include "plugin/KAVR.h"
 
 // The settings one block is processed with. Loaded once at the start of the block: every sample of the
@@ -112,75 +111,39 @@ void KAVR::RecoverFromNonFiniteOutput(double hostRate, double currentPathRate) {
 
 namespace {
 
-// Which of a pass's four steps (0 to 3) of the drive and the pad smoother scale the saturator's input of
-// each channel, and which its output is divided by, the drive's first and then the pad's.
-struct StepsUsed {
-  int padIn[2], driveIn[2], driveOut[2], padOut[2];
-};
-template <bool kOversampled, class Saturator>
-constexpr StepsUsed kStepsUsed =
-    kOversampled                                            ? StepsUsed{{0, 3}, {0, 3}, {1, 2}, {1, 2}}
-    : std::is_same_v<Saturator, SaturatorAOf<StereoSample>> ? StepsUsed{{0, 2}, {0, 2}, {1, 3}, {1, 3}}
-                                                            : StepsUsed{{0, 2}, {0, 3}, {1, 2}, {1, 3}};
-
-// The smoothers' steps and the offsets of one run, worked out before the chain runs over it.
-template <bool kOversampled, class Saturator>
+// What a run needs worked out before it starts: the offsets of its frames, and whether each smoother has
+// settled.
 struct RunSteps {
-  static constexpr int kPasses = kOversampled ? 2 : 1;
-  static constexpr int kRunPasses = kPasses * kRunFrames;
-
-  // Each pass of the saturation stage takes four steps of the drive and of the pad smoother, each frame two
-  // steps of the tone and output smoothers, the first for the left channel.
-  SmootherRun<4 * kRunPasses> drives, pads;
-  SmootherRun<2 * kRunFrames> highs, lows, gains;
   double offsets[kRunFrames];
-  StereoSample padIn[kRunPasses], driveIn[kRunPasses], driveOut[kRunPasses], padOut[kRunPasses];
-  StereoSample low[kRunFrames], high[kRunFrames], gain[kRunFrames];
 
-  RunSteps(KAVR::Smoothers smoothers, const BlockSettings& block, double& denormalOffset, int frames)
-      : drives(smoothers.drive, block.driveGain),
-        pads(smoothers.pad, block.padGain),
-        highs(smoothers.high, block.highPot),
-        lows(smoothers.low, block.lowPot),
-        gains(smoothers.output, block.outputGain) {
-    SmootherRun<4 * kRunPasses>::TakeSteps(4 * kPasses * frames, drives, pads);
-    SmootherRun<2 * kRunFrames>::TakeSteps(2 * frames, highs, lows, gains);
+  RunSteps(double& denormalOffset, int frames) {
     for (int i = 0; i < frames; ++i) offsets[i] = denormalOffset = -denormalOffset;
-    constexpr StepsUsed used = kStepsUsed<kOversampled, Saturator>;
-    const auto lanes = [](const auto& steps, int first, const int(&step)[2]) {
-      return StereoSample{steps[first + step[0]], steps[first + step[1]]};
-    };
-    for (int q = 0; q < kPasses * frames; ++q) {
-      padIn[q] = lanes(pads, 4 * q, used.padIn);
-      driveIn[q] = lanes(drives, 4 * q, used.driveIn);
-      driveOut[q] = lanes(drives, 4 * q, used.driveOut);
-      padOut[q] = lanes(pads, 4 * q, used.padOut);
-    }
-    for (int i = 0; i < frames; ++i) {
-      low[i] = StereoSample{lows[2 * i], lows[2 * i + 1]};
-      high[i] = StereoSample{highs[2 * i], highs[2 * i + 1]};
-      gain[i] = StereoSample{gains[2 * i], gains[2 * i + 1]};
-    }
   }
 
-  RunControls Controls(const ToneFilterOf<StereoSample>& tone, const BlockSettings& block,
-                       double trim) const {
+  RunControls Controls(KAVR::Smoothers smoothers, const ToneFilterOf<StereoSample>& tone,
+                       const BlockSettings& block, double trim) const {
+    const auto run = [](OnePoleSmoother& smoother, double target) {
+      return RunSmoother{smoother, target,
+                         SameLanes(smoother.NextFrom(smoother.state, target), smoother.state)};
+    };
+    const RunSmoother high = run(smoothers.high, block.highPot), low = run(smoothers.low, block.lowPot);
     // With settled tone controls the tone filter's own smoothing stays where it is for the whole run.
-    const bool toneSettled = highs.Settled() && lows.Settled() && tone.HasSettledOn(low[0], high[0]);
-    return {offsets, padIn, driveIn, driveOut,    padOut,
-            low,     high,  gain,    toneSettled, block.invertPolarity != 0,
+    const bool toneSettled =
+        high.settled && low.settled &&
+        tone.HasSettledOn(Splat<StereoSample>(low.smoother.state), Splat<StereoSample>(high.smoother.state));
+    return {offsets,
+            run(smoothers.drive, block.driveGain),
+            run(smoothers.pad, block.padGain),
+            high,
+            low,
+            run(smoothers.output, block.outputGain),
+            toneSettled,
+            block.invertPolarity != 0,
             trim};
   }
 
-  // Sets every smoother and the offset to where they stood after `frames` frames.
-  void StopAfter(int frames, KAVR::Smoothers smoothers, double& denormalOffset) const {
-    smoothers.drive.state = drives[4 * kPasses * frames - 1];
-    smoothers.pad.state = pads[4 * kPasses * frames - 1];
-    smoothers.high.state = highs[2 * frames - 1];
-    smoothers.low.state = lows[2 * frames - 1];
-    smoothers.output.state = gains[2 * frames - 1];
-    denormalOffset = offsets[frames - 1];
-  }
+  // Sets the offset to where it stood after `frames` frames.
+  void StopAfter(int frames, double& denormalOffset) const { denormalOffset = offsets[frames - 1]; }
 };
 
 }  // namespace
@@ -209,8 +172,8 @@ void KAVR::ProcessSamples(iplug::sample** inputs, iplug::sample** outputs, int n
   const Smoothers smoothers{highSmoother, lowSmoother, driveSmoother, padSmoother, outputSmoother};
   for (int first = 0; first < nFrames;) {
     const int count = std::min(kRunFrames, nFrames - first);
-    const RunSteps<kOversampled, Stereo> steps(smoothers, block, denormalOffset, count);
-    const RunControls controls = steps.Controls(blocks.toneFilter, block, outputTrim);
+    const RunSteps steps(denormalOffset, count);
+    const RunControls controls = steps.Controls(smoothers, blocks.toneFilter, block, outputTrim);
     const RunResult result = runChain(blocks, controls, inputs[0] + first, inputs[1] + first,
                                       outputs[0] + first, outputs[1] + first, count, &stages);
     first += result.frames;
@@ -222,7 +185,7 @@ void KAVR::ProcessSamples(iplug::sample** inputs, iplug::sample** outputs, int n
     split(blocks);
     RecoverFromNonFiniteOutput(currentSampleRate,
                                double(block.oversampling.oversamplingFactor) * currentSampleRate);
-    steps.StopAfter(result.frames, smoothers, denormalOffset);
+    steps.StopAfter(result.frames, denormalOffset);
     blocks = join();
   }
   split(blocks);

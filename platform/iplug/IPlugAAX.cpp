@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace iplug {
@@ -25,6 +26,24 @@ class ParamShapeTaper final : public AAX_ITaperDelegate {
   const IParam& param;
   char description[48];
 };
+
+// Host floats to the processor's samples and back, four at a time: the plain loop is not vectorised at
+// this optimisation level, and each scalar conversion waits on the one before (it merges into the same
+// register), which made a pass-through cost several times a copy. Each value is converted as the plain
+// loop converts it.
+template <class From, class To>
+void Convert(const From* from, To* to, int count) {
+  typedef From FromLanes __attribute__((vector_size(4 * sizeof(From))));
+  typedef To ToLanes __attribute__((vector_size(4 * sizeof(To))));
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    FromLanes values;
+    std::memcpy(&values, from + i, sizeof values);
+    const ToLanes converted = __builtin_convertvector(values, ToLanes);
+    std::memcpy(to + i, &converted, sizeof converted);
+  }
+  for (; i < count; ++i) to[i] = To(from[i]);
+}
 
 }  // namespace
 
@@ -134,8 +153,7 @@ void IPlugAAX::RenderBlock(const AAX_SRenderInfo& info) {
   for (int c = 0; c < 2; ++c) {
     if (c < inputChannels) {
       sample* buffer = inputBuffers[c].data();
-      const float* host = info.inputs[c];
-      for (int i = 0; i < nFrames; ++i) buffer[i] = host[i];
+      Convert(info.inputs[c], buffer, nFrames);
       inputs[c] = buffer;
     } else {
       inputs[c] = silentInput.data();
@@ -146,11 +164,7 @@ void IPlugAAX::RenderBlock(const AAX_SRenderInfo& info) {
 
   RunProcessBlock(inputs, outputs, nFrames);
 
-  for (int c = 0; c < outputChannels; ++c) {
-    float* host = info.outputs[c];
-    const sample* buffer = outputs[c];
-    for (int i = 0; i < nFrames; ++i) host[i] = float(buffer[i]);
-  }
+  for (int c = 0; c < outputChannels; ++c) Convert(outputs[c], info.outputs[c], nFrames);
 }
 
 // Stores the block's input in the history, and gives the first `outputChannels` host outputs the input
@@ -163,10 +177,23 @@ void IPlugAAX::RecordInput(const AAX_SRenderInfo& info, int nFrames, int inputCh
     float* history = bypassHistory[c];
     const float* in = c < inputChannels ? info.inputs[c] : nullptr;
     float* out = c < outputChannels ? info.outputs[c] : nullptr;
+    if (out == nullptr) {
+      // Only stored: the same writes in the same order, as runs up to the ring's end.
+      for (int i = 0; i < nFrames;) {
+        const int position = (bypassWrite + i) & kMask;
+        const int count = std::min(nFrames - i, kBypassHistory - position);
+        if (in != nullptr)
+          std::memcpy(history + position, in + i, sizeof(float) * size_t(count));
+        else
+          std::fill_n(history + position, count, 0.0f);
+        i += count;
+      }
+      continue;
+    }
     for (int i = 0; i < nFrames; ++i) {
       const int position = (bypassWrite + i) & kMask;
       history[position] = in != nullptr ? in[i] : 0.0f;
-      if (out != nullptr) out[i] = history[(position - delay) & kMask];
+      out[i] = history[(position - delay) & kMask];
     }
   }
   bypassWrite = (bypassWrite + nFrames) & kMask;

@@ -1,5 +1,6 @@
 #include <array>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,55 @@ TEST(Saturators, BothCurvesShareOneBandPass) {
     const std::array<double, 4> vb = {b.y1, b.y2, b.y3, b.y4};
     EXPECT_EQ(va, vb) << rate;
   }
+}
+
+// The waveshapers as written, one tanh or atan of a double at a time.
+double PlainShapeA(double x, double v) {
+  const double v3 = v * v * v;
+  return Tanh(x) - (0.6 * Tanh(v3 * v) + 0.7 * Tanh(v3));
+}
+double PlainShapeB(double x, double v) {
+  const double v2 = v * v, v3 = v2 * v;
+  return (Tanh(x) - (0.7 * Tanh(v3) + 0.05 * Tanh(v2))) + 0.6 * Atan(v3 * v * v * v * v);
+}
+
+// Each lane of the waveshaper's lane and bundle forms, fed different values, holds the plain form's bits.
+template <class Saturator, class V>
+void ExpectShapeGivesThePlainBits(double (*plain)(double, double), const std::vector<double>& x,
+                                  const std::vector<double>& v) {
+  constexpr size_t n = sizeof(V) / sizeof(double);
+  for (size_t i = 0; i + n <= x.size(); i += n) {
+    double out[n];
+    StoreLanes(out, Saturator::Shape(LoadLanes<V>(&x[i]), LoadLanes<V>(&v[i])));
+    for (size_t k = 0; k < n; ++k)
+      ASSERT_TRUE(SameBits(out[k], plain(x[i + k], v[i + k]))) << "x " << x[i + k] << ", v " << v[i + k];
+  }
+}
+
+TEST(Saturators, EveryLaneFormOfTheWaveshapersGivesThePlainBits) {
+  // Inputs of every size the chain meets and beyond, where the powers of v overflow or vanish.
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> exponent(-40.0, 12.0);
+  std::vector<double> x, v;
+  for (int i = 0; i < 40000; ++i) {
+    x.push_back(std::exp2(exponent(random)) * ((random() & 1) ? 1.0 : -1.0));
+    v.push_back(std::exp2(exponent(random)) * ((random() & 1) ? 1.0 : -1.0));
+  }
+  const double specials[] = {0.0, -0.0, 1e300, -1e300, INFINITY, -INFINITY, NAN};
+  for (double a : specials)
+    for (double b : specials) {
+      x.push_back(a);
+      v.push_back(b);
+    }
+  ExpectShapeGivesThePlainBits<SaturatorA, double>(PlainShapeA, x, v);
+  ExpectShapeGivesThePlainBits<SaturatorA, Lanes2>(PlainShapeA, x, v);
+  ExpectShapeGivesThePlainBits<SaturatorA, Lanes8>(PlainShapeA, x, v);
+  ExpectShapeGivesThePlainBits<SaturatorA, Bundle<Lanes4, 2>>(PlainShapeA, x, v);
+  ExpectShapeGivesThePlainBits<SaturatorB, double>(PlainShapeB, x, v);
+  ExpectShapeGivesThePlainBits<SaturatorB, Lanes2>(PlainShapeB, x, v);
+  ExpectShapeGivesThePlainBits<SaturatorB, Lanes8>(PlainShapeB, x, v);
+  ExpectShapeGivesThePlainBits<SaturatorB, Bundle<Lanes4, 2>>(PlainShapeB, x, v);
+  ExpectShapeGivesThePlainBits<SaturatorB, Bundle<Lanes8, 2>>(PlainShapeB, x, v);
 }
 
 TEST(SmallFilters, GainsFromTheDigitalCoefficientsMatchTheTable) {

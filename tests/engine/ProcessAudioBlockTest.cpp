@@ -97,6 +97,36 @@ TEST(ProcessAudioBlock, GivesTheBitsOfThePlainAlgorithmInEveryModeCurveAndRateOn
        {{0, kOversampling, 1}, {0, kLevel, 14}, {5000, kOversampling, 0}, {5000, kSaturationCurve, 1}},
        {300, 1, 77},
        {{1500, 96000}, {3000, 48000}, {4000, 192000}, {7000, 22050}, {9000, 44100}}},
+      // The chain runs 256 frames at a time in groups of 16: blocks of 255, 256 and 257 frames and longer
+      // ones, with the drive, tone and output smoothers and the tone filter's own smoothing moving across
+      // the boundaries.
+      {"changes next to run boundaries",
+       48000,
+       {{255, kLevel, 18},
+        {512, kHighGain, 0},
+        {769, kOversampling, 1},
+        {1025, kLowGain, 2},
+        {1536, kSaturationCurve, 1},
+        {2300, kOutput, -9},
+        {4000, kPad, 1},
+        {6000, kOversampling, 0},
+        {6001, kHighGain, 3}},
+       {1024}},
+      {"moving controls in long blocks, oversampled B",
+       44100,
+       {{0, kOversampling, 1},
+        {0, kSaturationCurve, 1},
+        {0, kHighGain, 3},
+        {0, kLevel, 16},
+        {700, kLowGain, 0},
+        {1400, kOutput, -3},
+        {2100, kPad, 1},
+        {2800, kLevel, 2}},
+       {700, 257, 255, 256, 17, 33}},
+      {"moving controls in long blocks, curve A",
+       96000,
+       {{0, kHighGain, 0}, {0, kLevel, 20}, {5000, kLowGain, 1}},
+       {1000, 511, 513}},
   };
   constexpr int kFrames = 30000;  // long enough for the tone controls to settle and silence to decay
   for (const Scenario& scenario : EveryPath(scenarios)) {
@@ -507,10 +537,11 @@ TEST(ProcessAudioBlock, RecoveryInTheMiddleOfABlockGivesTheBitsOfBlocksOfOneFram
         SCOPED_TRACE(testing::Message()
                      << "oversampling " << oversampling << ", curve " << curve << ", " << NameOf(set));
         const InstructionSetInScope path(set);
-        const int blockLengths[2] = {1, 250};
-        Stereo outputs[2] = {Stereo(kFrames), Stereo(kFrames)};
-        std::vector<uint64_t> states[2];
-        for (int k = 0; k < 2; ++k) {
+        // Blocks of 625 frames span the chain's runs of 256 frames.
+        const int blockLengths[3] = {1, 250, 625};
+        Stereo outputs[3] = {Stereo(kFrames), Stereo(kFrames), Stereo(kFrames)};
+        std::vector<uint64_t> states[3];
+        for (int k = 0; k < 3; ++k) {
           InstanceHolder instance;
           instance.SetValue(kOversampling, oversampling);
           instance.SetValue(kSaturationCurve, curve);
@@ -519,20 +550,24 @@ TEST(ProcessAudioBlock, RecoveryInTheMiddleOfABlockGivesTheBitsOfBlocksOfOneFram
           KAVRInspector::Connect(*instance.plugin, 2);
           instance.plugin->currentSampleRate = 48000;
           instance.plugin->ResetProcessing();
-          // A level change while the bursts come, so that the drive gain is still moving at some of them.
+          // A level change while the bursts come, so that the drive gain is still moving at some of them, and
+          // a tone change, so that the tone controls are too.
           for (int first = 0; first < kFrames; first += blockLengths[k]) {
             if (first == 1250) instance.SetValue(kLevel, 4);
+            if (first == 2500) instance.SetValue(kHighGain, 0);
             Process(*instance.plugin, in, outputs[k], first, std::min(blockLengths[k], kFrames - first));
           }
           states[k] = Bits(KAVRInspector::State(*instance.plugin));
         }
-        int mismatches = 0;
-        for (int i = 0; i < kFrames; ++i)
-          if (!SameBits(outputs[0].left[size_t(i)], outputs[1].left[size_t(i)]) ||
-              !SameBits(outputs[0].right[size_t(i)], outputs[1].right[size_t(i)]))
-            ++mismatches;
-        EXPECT_EQ(mismatches, 0);
-        EXPECT_EQ(states[0], states[1]);
+        for (int k = 1; k < 3; ++k) {
+          int mismatches = 0;
+          for (int i = 0; i < kFrames; ++i)
+            if (!SameBits(outputs[0].left[size_t(i)], outputs[k].left[size_t(i)]) ||
+                !SameBits(outputs[0].right[size_t(i)], outputs[k].right[size_t(i)]))
+              ++mismatches;
+          EXPECT_EQ(mismatches, 0) << "blocks of " << blockLengths[k];
+          EXPECT_EQ(states[0], states[k]) << "blocks of " << blockLengths[k];
+        }
       }
 }
 

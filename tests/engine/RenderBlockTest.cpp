@@ -63,11 +63,13 @@ HostBuffers Render(InstanceHolder& instance, HostBuffers& in, int block,
 }
 
 TEST(RenderBlock, WithProcessingOffTheHostGetsItsInputBackExactly) {
-  InstanceHolder instance;
-  instance.Initialise();
-  instance.Automate(kBypass, 0);
-  HostBuffers in = FloatNoise(2, 3000, 1);
-  EXPECT_EQ(Render(instance, in, 512).data, in.data);
+  for (int block : {512, 37}) {  // whole groups of the conversions, and a rest
+    InstanceHolder instance;
+    instance.Initialise();
+    instance.Automate(kBypass, 0);
+    HostBuffers in = FloatNoise(2, 3000, 1);
+    EXPECT_EQ(Render(instance, in, block).data, in.data) << block;
+  }
 }
 
 TEST(RenderBlock, TheHostsMasterBypassPassesAudioWithoutProcessing) {
@@ -101,6 +103,22 @@ TEST(RenderBlock, TheHostsMasterBypassDelaysTheInputByTheReportedLatency) {
         for (int i = 1000; i < 3000; ++i)
           ASSERT_EQ(out.data[size_t(c)][size_t(i)], in.data[size_t(c)][size_t(i - latency)]) << c << " " << i;
     }
+}
+
+// The input the master bypass gives out first is that of the frames just before it, wherever the blocks
+// before it fell on the ring that keeps it: across the ring's end, or longer than the whole ring.
+TEST(RenderBlock, TheHostsMasterBypassGivesTheLastInputWhateverTheBlocksBeforeIt) {
+  for (int block : {999, 5000}) {
+    SCOPED_TRACE(block);
+    InstanceHolder instance;
+    instance.Initialise();
+    instance.Automate(kOversampling, 1);
+    HostBuffers in = FloatNoise(2, 12000, 8);
+    const HostBuffers out = Render(instance, in, block, {{9990, true}});
+    for (int c = 0; c < 2; ++c)
+      for (int i = 9990; i < 12000; ++i)
+        ASSERT_EQ(out.data[size_t(c)][size_t(i)], in.data[size_t(c)][size_t(i - 64)]) << c << " " << i;
+  }
 }
 
 int PeakFrame(const std::vector<float>& samples, int first) {
