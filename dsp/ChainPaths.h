@@ -33,6 +33,9 @@ struct ChainPath {
   }
 };
 
+// Each instruction set's runs.
+extern const ChainPath kBaselinePath, kAvx2Path, kAvx512Path;
+
 // The path in use: audio thread, no lock.
 const ChainPath& CurrentChainPath();
 // Tests: use the path of another set this CPU runs, for every run from now on.

@@ -1,0 +1,3 @@
+#include "dsp/ChainPathOf.h"
+
+KAVR_CHAIN_PATH(kBaselinePath, , Lanes2)
