@@ -1,11 +1,12 @@
-// The table of each instruction set's paths (the ChainPath*.cpp files) and the choice among them.
+// The table of each instruction set's runs (the ChainPath*.cpp files) and the choice among them.
 #include "dsp/ChainPaths.h"
 
 #include <atomic>
 
 namespace {
 
-const ChainPath* const kPaths[] = {&kBaselinePath, &kAvx2Path, &kAvx512Path};
+constexpr ChainPath kPaths[] = {
+    {kBaselineCurveA, kBaselineCurveB}, {kAvx2CurveA, kAvx2CurveB}, {kAvx512CurveA, kAvx512CurveB}};
 
 InstructionSet Widest() {
   InstructionSet widest = InstructionSet::kBaseline;
@@ -38,7 +39,7 @@ bool CpuRuns(InstructionSet set) {
 }
 
 const ChainPath& CurrentChainPath() {
-  return *kPaths[int(gCurrent.load(std::memory_order_relaxed))];
+  return kPaths[int(gCurrent.load(std::memory_order_relaxed))];
 }
 
 void UseInstructionSet(InstructionSet set) {

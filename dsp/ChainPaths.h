@@ -20,9 +20,13 @@ using ChainRunFunction = RunResult (*)(ChainBlocks<Saturator>& blocks, const Run
                                        const double* inL, const double* inR, double* outL, double* outR,
                                        int frames, const HalfBandStages* stages);
 
+// One curve's runs on one instruction set: at the host rate, oversampled.
+template <class Saturator>
+using ChainRuns = ChainRunFunction<Saturator>[2];
+
 struct ChainPath {
-  ChainRunFunction<SaturatorAOf<StereoSample>> curveA[2];  // host rate, oversampled
-  ChainRunFunction<SaturatorBOf<StereoSample>> curveB[2];
+  const ChainRuns<SaturatorAOf<StereoSample>>& curveA;
+  const ChainRuns<SaturatorBOf<StereoSample>>& curveB;
 
   template <class Saturator>
   ChainRunFunction<Saturator> For(bool oversampled) const {
@@ -33,8 +37,9 @@ struct ChainPath {
   }
 };
 
-// Each instruction set's runs.
-extern const ChainPath kBaselinePath, kAvx2Path, kAvx512Path;
+// Each instruction set's runs of each curve (ChainPath*.cpp).
+extern const ChainRuns<SaturatorAOf<StereoSample>> kBaselineCurveA, kAvx2CurveA, kAvx512CurveA;
+extern const ChainRuns<SaturatorBOf<StereoSample>> kBaselineCurveB, kAvx2CurveB, kAvx512CurveB;
 
 // The path in use: audio thread, no lock.
 const ChainPath& CurrentChainPath();

@@ -1,45 +1,15 @@
-// The chain's own tanh and atan in bundles of lane vectors, against the scalar form. A file of its own: the
-// bundles' forms take long to compile.
-#include <gtest/gtest.h>
-
-#include "lane_math_inputs.h"
+// The chain's own tanh and atan in bundles of scalars and of two and four lanes against the scalar form (see
+// lane_bundle_check.h).
+#include "lane_bundle_check.h"
 
 namespace {
 
 using namespace lane_math_inputs;
 
-// Each value of a bundle, fed a different input, holds the scalar form's bits for that input: the
-// bundle's operations act on each of its values alone, whatever the lane type inside, bundles of bundles
-// too.
-template <class B>
-void ExpectBundleGivesScalarBits(const std::vector<double>& inputs) {
-  constexpr size_t n = sizeof(B) / sizeof(double);
-  for (size_t i = 0; i + n <= inputs.size(); i += n) {
-    const B x = LoadLanes<B>(inputs.data() + i);
-    double t[n], a[n];
-    StoreLanes(t, TanhOf(x));
-    StoreLanes(a, AtanOf(x));
-    for (size_t k = 0; k < n; ++k) {
-      ASSERT_TRUE(SameBits(t[k], Tanh(inputs[i + k]))) << "tanh " << inputs[i + k];
-      ASSERT_TRUE(SameBits(a[k], Atan(inputs[i + k]))) << "atan " << inputs[i + k];
-    }
-  }
-}
-
 TEST(LaneMath, EveryValueOfABundleGivesTheScalarBits) {
-  for (const Function& f : Functions()) {
-    std::vector<double> inputs(f.inputs.begin(), f.inputs.begin() + 100000);
-    inputs.insert(inputs.end(), f.edges.begin(), f.edges.end());
-    inputs.push_back(kNaN);
-    inputs.push_back(-kNaN);
-    std::mt19937 random(6);
-    std::shuffle(inputs.begin(), inputs.end(), random);
-    ExpectBundleGivesScalarBits<Bundle<double, 3>>(inputs);
-    ExpectBundleGivesScalarBits<Bundle<Lanes2, 3>>(inputs);
-    ExpectBundleGivesScalarBits<Bundle<Lanes4, 3>>(inputs);
-    ExpectBundleGivesScalarBits<Bundle<Lanes8, 3>>(inputs);
-    ExpectBundleGivesScalarBits<Bundle<Bundle<Lanes8, 2>, 3>>(inputs);
-  }
+  ExpectBundleGivesScalarBits<Bundle<double, 3>>();
+  ExpectBundleGivesScalarBits<Bundle<Lanes2, 3>>();
+  ExpectBundleGivesScalarBits<Bundle<Lanes4, 3>>();
 }
 
 }  // namespace

@@ -1,3 +1,0 @@
-#include "dsp/ChainPathOf.h"
-
-KAVR_CHAIN_PATH(kBaselinePath, , Lanes2)

@@ -1,0 +1,3 @@
+#include "dsp/ChainPathOf.h"
+
+KAVR_CHAIN_RUNS(kBaselineCurveB, , Lanes2, SaturatorBOf<StereoSample>)
