@@ -27,18 +27,12 @@ void ExpectBundleGivesScalarBits(const std::vector<double>& inputs) {
   }
 }
 
-// Every input of both functions, each edge next to every kind of neighbour.
+// The shuffled inputs of both functions.
 template <class B>
 void ExpectBundleGivesScalarBits() {
   for (const Function& f : Functions()) {
     SCOPED_TRACE(f.name);
-    std::vector<double> inputs(f.inputs.begin(), f.inputs.begin() + 100000);
-    inputs.insert(inputs.end(), f.edges.begin(), f.edges.end());
-    inputs.push_back(kNaN);
-    inputs.push_back(-kNaN);
-    std::mt19937 random(6);
-    std::shuffle(inputs.begin(), inputs.end(), random);
-    ExpectBundleGivesScalarBits<B>(inputs);
+    ExpectBundleGivesScalarBits<B>(ShuffledInputs(f, 100000, 6));
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -75,6 +76,18 @@ inline std::vector<Function> Functions() {
       {"atan", Atan, [](double x) { return std::atan(x); }, [](long double x) { return std::atan(x); },
        Inputs(20261217, 70.0, 4.0, 3000000), atanEdges},
   };
+}
+
+// The first `count` inputs of a function, its edges and both NaNs, shuffled so that every edge stands next
+// to every kind of neighbour.
+inline std::vector<double> ShuffledInputs(const Function& f, size_t count, unsigned seed) {
+  std::vector<double> inputs(f.inputs.begin(), f.inputs.begin() + std::ptrdiff_t(count));
+  inputs.insert(inputs.end(), f.edges.begin(), f.edges.end());
+  inputs.push_back(kNaN);
+  inputs.push_back(-kNaN);
+  std::mt19937 random(seed);
+  std::shuffle(inputs.begin(), inputs.end(), random);
+  return inputs;
 }
 
 }  // namespace lane_math_inputs

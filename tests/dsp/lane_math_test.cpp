@@ -74,13 +74,7 @@ void ExpectLanesGiveScalarBits(const std::vector<double>& inputs) {
 
 TEST(LaneMath, EveryLaneOfTwoFourAndEightGivesTheScalarBits) {
   for (const Function& f : Functions()) {
-    std::vector<double> inputs(f.inputs.begin(), f.inputs.begin() + 200000);
-    inputs.insert(inputs.end(), f.edges.begin(), f.edges.end());
-    inputs.push_back(kNaN);
-    inputs.push_back(-kNaN);
-    // Every edge next to every kind of neighbour.
-    std::mt19937 random(5);
-    std::shuffle(inputs.begin(), inputs.end(), random);
+    const std::vector<double> inputs = ShuffledInputs(f, 200000, 5);
     ExpectLanesGiveScalarBits<Lanes2>(inputs);
     ExpectLanesGiveScalarBits<Lanes4>(inputs);
     ExpectLanesGiveScalarBits<Lanes8>(inputs);
